@@ -1,0 +1,137 @@
+// Assembling the shown/exported entity list, grouping it by layer, and the extents.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/model.h"
+
+namespace dl {
+namespace {
+
+Pt mapSheetPoint(const SheetTf& tf, double px, double py) {
+    const double c = std::cos(tf.th), s = std::sin(tf.th);
+    return {tf.tx + (px * c - py * s) * tf.s, tf.ty + (px * s + py * c) * tf.s};
+}
+
+// Insert scales and rotations: absent, 0 or NaN all mean the neutral value.
+double orOne(const std::optional<double>& v) { return (!v || *v == 0 || std::isnan(*v)) ? 1.0 : *v; }
+double orZero(double v) { return std::isnan(v) ? 0.0 : v; }
+
+}  // namespace
+
+Entity sheetToWorld(const Entity& e, const SheetTf& tf) {
+    Entity out = e;
+    out.layer = kSheetLayer;
+    std::visit(
+        [&](auto& g) {
+            using T = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<T, Line>) {
+                const Pt a = mapSheetPoint(tf, g.x1, g.y1), b = mapSheetPoint(tf, g.x2, g.y2);
+                g.x1 = a.x, g.y1 = a.y, g.x2 = b.x, g.y2 = b.y;
+            } else if constexpr (std::is_same_v<T, Text>) {
+                const Pt a = mapSheetPoint(tf, g.x, g.y);
+                g.x = a.x, g.y = a.y;
+                g.h *= tf.s;
+                g.rot = orZero(g.rot) + tf.th;
+            } else if constexpr (std::is_same_v<T, Insert>) {
+                const Pt a = mapSheetPoint(tf, g.x, g.y);
+                g.x = a.x, g.y = a.y;
+                g.sx = orOne(g.sx) * tf.s;
+                g.sy = orOne(g.sy) * tf.s;
+                g.rotDeg = orZero(g.rotDeg) + tf.th * 180 / std::numbers::pi;
+            } else if constexpr (std::is_same_v<T, Pline>) {
+                for (Pt& p : g.pts) p = mapSheetPoint(tf, p.x, p.y);
+            } else if constexpr (std::is_same_v<T, Arc>) {
+                const Pt c = mapSheetPoint(tf, g.cx, g.cy);
+                g.cx = c.x, g.cy = c.y;
+                g.r *= tf.s;
+                g.a1 += tf.th, g.a2 += tf.th;
+            }
+        },
+        out.g);
+    return out;
+}
+
+std::vector<Entity> sheetFrame(const SheetTf& tf) {
+    const Pt c[4] = {mapSheetPoint(tf, 0, 0), mapSheetPoint(tf, tf.w, 0), mapSheetPoint(tf, tf.w, tf.h),
+                     mapSheetPoint(tf, 0, tf.h)};
+    std::vector<Entity> out;
+    for (int i = 0; i < 4; ++i) {
+        const Pt a = c[i], b = c[(i + 1) % 4];
+        out.push_back(Entity{kSheetLayer, Line{a.x, a.y, b.x, b.y, 'A', std::nullopt}});
+    }
+    return out;
+}
+
+std::vector<Entity> assembleModel(const Model& m, Toggles t) {
+    std::vector<Entity> list;
+    const bool placeSheet = t.sheetOn && m.sheetTf.has_value();
+    list.reserve(m.ents.size() + (t.stitchOn ? m.stitches.size() : 0) + (placeSheet ? 4 : 0));
+    for (const Entity& e : m.ents)
+        if (!placeSheet || e.layer != kSheetLayer) list.push_back(e);
+    if (t.stitchOn) list.insert(list.end(), m.stitches.begin(), m.stitches.end());
+    if (placeSheet) {
+        for (const Entity& e : m.ents)
+            if (e.layer == kSheetLayer) list.push_back(sheetToWorld(e, *m.sheetTf));
+        for (Entity& e : sheetFrame(*m.sheetTf)) list.push_back(std::move(e));
+    }
+    return list;
+}
+
+std::vector<LayerGroup> groupByLayer(const std::vector<Entity>& list) {
+    std::map<int, LayerGroup> positive;   // layers 0 and above, ascending
+    std::vector<LayerGroup> negative;     // in order of first occurrence
+    for (const Entity& e : list) {
+        if (e.layer >= 0) {
+            LayerGroup& g = positive[e.layer];
+            g.layer = e.layer;
+            g.ents.push_back(&e);
+            continue;
+        }
+        auto it = std::find_if(negative.begin(), negative.end(), [&](const LayerGroup& g) { return g.layer == e.layer; });
+        if (it == negative.end()) {
+            negative.push_back(LayerGroup{e.layer, {}});
+            it = negative.end() - 1;
+        }
+        it->ents.push_back(&e);
+    }
+    std::vector<LayerGroup> out;
+    out.reserve(positive.size() + negative.size());
+    for (auto& [n, g] : positive) out.push_back(std::move(g));
+    for (auto& g : negative) out.push_back(std::move(g));
+    return out;
+}
+
+namespace {
+
+void widen(Extents& b, double x, double y) {
+    if (!std::isnan(x)) b.minx = std::min(b.minx, x), b.maxx = std::max(b.maxx, x);
+    if (!std::isnan(y)) b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
+}
+
+}  // namespace
+
+Extents extents(const Model& m) {
+    Extents b;
+    for (const Entity& e : m.ents) {
+        std::visit(
+            [&](const auto& g) {
+                using T = std::decay_t<decltype(g)>;
+                if constexpr (std::is_same_v<T, Line>) {
+                    widen(b, g.x1, g.y1);
+                    widen(b, g.x2, g.y2);
+                } else if constexpr (std::is_same_v<T, Pline>) {
+                    for (const Pt& p : g.pts) widen(b, p.x, p.y);
+                } else if constexpr (std::is_same_v<T, Arc>) {
+                    widen(b, g.cx - g.r, g.cy - g.r);
+                    widen(b, g.cx + g.r, g.cy + g.r);
+                } else {
+                    widen(b, g.x, g.y);
+                }
+            },
+            e.g);
+    }
+    return b;
+}
+
+}  // namespace dl

@@ -1,0 +1,123 @@
+// The drawing model: what every consumer after the file readers works on.
+//
+// Units: world feet; x is the easting, y the northing. Texts, arcs and the sheet
+// transform use math angles (radians counter-clockwise from east); an 'l' line keeps
+// its stored azimuth (radians clockwise from north) in `az`. Insert rotations are
+// degrees counter-clockwise. Strings hold one byte per character (Latin-1).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/bytes.h"
+#include "core/pool.h"
+
+namespace dl {
+
+struct Line {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    char lt = 'A';              // line type letter; letters without a pattern draw continuous
+    std::optional<double> az;   // only on lines decoded from 'l' records (not their arrowheads)
+};
+
+struct Pline {
+    std::vector<Pt> pts;        // at least 2 vertices
+    char lt = 'A';
+};
+
+struct Text {
+    std::string s;              // characters 32..126; '^' stands for the degree sign
+    double h = 0;               // lettering height, world feet
+    double x = 0, y = 0;        // left end of the baseline
+    double rot = 0;             // baseline direction, math angle (NaN counts as 0)
+    std::optional<int> ob;      // slant in degrees, 1..45; absent = upright
+    std::optional<char> f;      // stroke font 't' or 'c'; absent = simplex
+};
+
+struct Arc {
+    double cx = 0, cy = 0, r = 0;
+    double a1 = 0, a2 = 0;      // counter-clockwise from a1 to a2
+};
+
+struct Insert {
+    std::string name;           // symbol library entry name; the library need not hold it
+    double x = 0, y = 0;
+    std::optional<double> sx, sy;  // absent, 0 or NaN count as 1
+    double rotDeg = 0;          // 0 or NaN counts as 0
+};
+
+using Geometry = std::variant<Line, Pline, Text, Arc, Insert>;
+
+struct Entity {
+    int layer = 0;
+    Geometry g;
+};
+
+// Kind names as users and exports see them.
+const char* kindName(const Entity& e);
+
+constexpr int kSheetLayer = -1;
+
+struct LayerDef {
+    std::string name;
+    double pen = 7;
+    std::string lt = "A";
+};
+
+// Placement of the title sheet: a sheet point (px, py) lies in the world at
+// tx + (px cos th - py sin th) s, ty + (px sin th + py cos th) s.
+struct SheetTf {
+    double th = 0, s = 100, w = 36, h = 24, tx = 0, ty = 0;
+};
+
+using Counters = std::map<std::string, int>;
+
+struct Model {
+    std::vector<Entity> ents;
+    std::map<int, LayerDef> layers;
+    Counters skip;   // records that failed to decode
+    Counters meta;   // records recognised without graphics, and figures the library lacks
+    int nrec = 0;
+    std::vector<Entity> stitches;
+    std::optional<SheetTf> sheetTf;
+};
+
+// True when every value lies strictly between -1e6 and 1e6 (NaN and infinities fail).
+inline bool sane(double v) { return v > -1e6 && v < 1e6; }
+template <typename... V>
+bool sane(double v, V... rest) {
+    return sane(v) && sane(rest...);
+}
+
+// Builds the model from the PL1 bytes, the PL2 pool (may be empty) and the CRD points
+// in force (may be null). Throws Pl1Error in the one whole-file failure of the PL1 reader.
+Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd);
+
+struct Toggles {
+    bool stitchOn = false;
+    bool sheetOn = false;
+};
+
+// The entity list shown and exported under the two toggles. The model is not changed.
+std::vector<Entity> assembleModel(const Model& m, Toggles t);
+Entity sheetToWorld(const Entity& e, const SheetTf& tf);
+std::vector<Entity> sheetFrame(const SheetTf& tf);
+
+// Layer groups in visiting order: layers >= 0 ascending, then negative layers in the
+// order each first occurs in the list.
+struct LayerGroup {
+    int layer = 0;
+    std::vector<const Entity*> ents;
+};
+std::vector<LayerGroup> groupByLayer(const std::vector<Entity>& list);
+
+struct Extents {
+    double minx = 1e18, miny = 1e18, maxx = -1e18, maxy = -1e18;
+    bool empty() const { return minx > maxx || miny > maxy; }
+};
+Extents extents(const Model& m);
+
+}  // namespace dl

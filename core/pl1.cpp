@@ -1,0 +1,82 @@
+#include "core/pl1.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+namespace dl {
+namespace {
+
+// The chain is collected whole before any page is scanned. A page is used only when
+// it lies wholly inside the file; the first offset that is 0, repeats, or runs past
+// the end closes the chain.
+std::vector<std::size_t> collectPageChain(Bytes pl1) {
+    std::vector<std::size_t> chain;
+    std::vector<bool> seen(pl1.size(), false);
+    std::size_t off = kFirstPage;
+    while (off != 0 && off + kPageSize <= pl1.size() && !seen[off]) {
+        seen[off] = true;
+        chain.push_back(off);
+        off = rdU32(pl1.data() + off);
+    }
+    return chain;
+}
+
+struct Scanner {
+    Bytes pl1;
+    Pl1Store& out;
+    std::unordered_set<std::string_view> keys;
+
+    void scanPage(std::size_t page) {
+        const std::uint8_t* p = pl1.data();
+        const unsigned count = rdU16(p + page + 8);
+        const unsigned used = rdU16(p + page + 10);
+        if (count == 0 || used < 1 || used > kPageSize) return;
+        const std::size_t end = page + std::min<std::size_t>(14 + used, kPageSize);
+        std::size_t pos = page + 14;
+        for (unsigned read = 0; pos + 5 <= end && read < count; ++read) {
+            if (p[pos] != 0 || p[pos + 3] != 0) return;
+            const unsigned comp = p[pos + 4];
+            if (comp > 49) return;
+            const std::size_t rlen = 51 - comp;
+            if (pos + 4 + rlen > end) return;
+            if (comp == kSettingsComp) {
+                out.settings[p[pos + 5]] = rdF64(p + pos + 6);
+            } else {
+                takeRecord(pos, rlen);
+            }
+            pos += 4 + rlen;
+        }
+    }
+
+    void takeRecord(std::size_t pos, std::size_t rlen) {
+        const std::uint8_t* p = pl1.data();
+        // A two-byte body (comp 49, layer byte) borrows the byte after the record as
+        // its type letter; at the very end of the file there is none.
+        if (rlen == 2 && pos + 6 >= pl1.size())
+            throw Pl1Error("damaged record at the end of the PL1 file");
+        std::string_view key(reinterpret_cast<const char*>(p + pos + 4), rlen);
+        if (!keys.insert(key).second) return;
+        Pl1Record r;
+        r.handle = rdU16(p + pos + 1);
+        r.layer = p[pos + 5];
+        r.type = p[pos + 6];
+        r.off = pos + 7;
+        r.plen = static_cast<int>(rlen) - 3;
+        out.recs.push_back(r);
+    }
+};
+
+}  // namespace
+
+Pl1Store parsePL1(Bytes pl1) {
+    Pl1Store store;
+    const auto chain = collectPageChain(pl1);
+    Scanner scan{pl1, store, {}};
+    scan.keys.reserve(chain.size() * 20);
+    store.recs.reserve(chain.size() * 19);
+    for (std::size_t page : chain) scan.scanPage(page);
+    return store;
+}
+
+}  // namespace dl

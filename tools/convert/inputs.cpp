@@ -1,0 +1,26 @@
+#include "tools/convert/inputs.h"
+
+namespace dl {
+
+std::optional<Inputs> loadInputs(const std::vector<std::string>& paths, std::string& err) {
+    Inputs in;
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+        auto bytes = readWholeFile(path, err);
+        if (!bytes) return std::nullopt;
+        FileData f{path, std::string(baseName(path)), std::move(*bytes)};
+        if (fileExtension(f.name) == "CRD") in.crd = parseCRD(Bytes(f.bytes));
+        names.push_back(f.name);
+        in.files.push_back(std::move(f));
+    }
+    in.drawings = groupDrawingFiles(names);
+    return in;
+}
+
+Bytes pl1Of(const Inputs& in, const DrawingFiles& d) { return Bytes(in.files[*d.pl1].bytes); }
+
+Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {
+    return d.pl2 ? Bytes(in.files[*d.pl2].bytes) : Bytes();
+}
+
+}  // namespace dl

@@ -1,0 +1,27 @@
+// The drawings named on the command line: files read whole, grouped by stem, and the
+// CRD points that every drawing resolves its point numbers against.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/drawing_files.h"
+#include "core/pool.h"
+#include "tools/convert/files.h"
+
+namespace dl {
+
+struct Inputs {
+    std::vector<FileData> files;
+    std::vector<DrawingFiles> drawings;   // stems with a PL1, in stem order
+    std::optional<CrdPoints> crd;         // from the last CRD file named
+};
+
+// Reads every named file. On an unreadable file returns none with `err` set.
+std::optional<Inputs> loadInputs(const std::vector<std::string>& paths, std::string& err);
+
+Bytes pl1Of(const Inputs& in, const DrawingFiles& d);
+Bytes pl2Of(const Inputs& in, const DrawingFiles& d);   // empty when the drawing has none
+
+}  // namespace dl

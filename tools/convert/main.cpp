@@ -1,0 +1,90 @@
+// draftlens-convert: the headless front end over the drawing core.
+//
+// Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/model.h"
+#include "core/pl1.h"
+#include "tools/convert/inputs.h"
+#include "tools/convert/summary.h"
+
+namespace {
+
+constexpr int kOk = 0, kUsage = 2, kDrawingFailed = 3;
+
+const char* kUsageText =
+    "usage: draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
+    "\n"
+    "  --summary   build each drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
+    "              and print one line of JSON statistics per drawing, in stem order\n"
+    "  --stitch    include the stitch lines that bridge gaps in contour chains\n"
+    "  --sheet     place the title sheet over the drawing\n";
+
+struct Options {
+    bool summary = false;
+    dl::Toggles toggles;
+    std::vector<std::string> files;
+};
+
+bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (onlyFiles || a.empty() || a[0] != '-') o.files.push_back(a);
+        else if (a == "--") onlyFiles = true;
+        else if (a == "--summary") o.summary = true;
+        else if (a == "--stitch") o.toggles.stitchOn = true;
+        else if (a == "--sheet") o.toggles.sheetOn = true;
+        else {
+            err = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!o.summary) err = "nothing to do: give --summary";
+    else if (o.files.empty()) err = "no input files";
+    return err.empty();
+}
+
+int runSummary(const Options& o) {
+    std::string err;
+    auto in = dl::loadInputs(o.files, err);
+    if (!in) {
+        std::cerr << "draftlens-convert: " << err << "\n";
+        return kUsage;
+    }
+    if (in->drawings.empty()) {
+        std::cerr << "draftlens-convert: no PL1 files among the inputs\n";
+        return kUsage;
+    }
+    int status = kOk;
+    const dl::CrdPoints* crd = in->crd ? &*in->crd : nullptr;
+    for (const auto& d : in->drawings) {
+        try {
+            const dl::Model m = dl::buildModel(dl::pl1Of(*in, d), dl::pl2Of(*in, d), crd);
+            std::cout << dl::summaryJson(d.stem, m, o.toggles) << "\n";
+        } catch (const std::exception& e) {
+            std::cout << dl::failureJson(d.stem, e.what()) << "\n";
+            status = kDrawingFailed;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string err;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsageText;
+        return kOk;
+    }
+    if (!parseArgs(argc, argv, o, err)) {
+        std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
+        return kUsage;
+    }
+    return runSummary(o);
+}
