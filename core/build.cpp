@@ -1,5 +1,5 @@
 // The model builder: records -> layer table -> record walk -> later stages.
-#include "core/decode.h"
+#include "core/later_stages.h"
 
 namespace dl {
 
@@ -16,6 +16,9 @@ Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd) {
     readLayerTable(store, pl1, m.layers);
     m.ents.reserve(store.recs.size());
     walkRecords(store, w);
+    m.stitches = stitchContours(m.ents);
+    detectSheet(m, store, w.scale);
+    addScaleBars(m, w.gbars, w.irots, w.scale);
     return m;
 }
 

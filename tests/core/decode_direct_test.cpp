@@ -73,15 +73,15 @@ TEST(LineRecord, Rejections) {
 }
 
 TEST(CharRecord, Characters) {
-    const Model m = buildRecs({charRec(10, 20, 0.1f, ' '), charRec(10, 20, 0.1f, 127), charRec(10, 20, 0, 'A'),
-                               charRec(10, 20, 1000, 'A'), charRec(1e6, 20, 1, 'A')},
+    const Model m = buildRecs({charRec(1000, 2000, 0.1f, ' '), charRec(1000, 2000, 0.1f, 127), charRec(1000, 2000, 0, 'A'),
+                               charRec(1000, 2000, 1000, 'A'), charRec(1e6, 2000, 1, 'A')},
                               50);
     ASSERT_EQ(m.ents.size(), 1u);
     const Text& t = as<Text>(m.ents[0]);
     EXPECT_EQ(t.s, " ");
     EXPECT_DOUBLE_EQ(t.h, static_cast<double>(0.1f) * 50);
-    EXPECT_EQ(t.x, 10);
-    EXPECT_EQ(t.y, 20);
+    EXPECT_EQ(t.x, 1000);
+    EXPECT_EQ(t.y, 2000);
     EXPECT_EQ(t.rot, 0);
     EXPECT_FALSE(t.ob || t.f);
     EXPECT_EQ(count(m.skip, "N"), 4);
@@ -119,7 +119,7 @@ TEST(SymbolRecord, NamesAndSizes) {
 TEST(ScaleAnchor, LengthWindowAndValidity) {
     const Model m = buildRecs({anchorRec(100, 100, 16), anchorRec(100, 100, 20), anchorRec(100, 100, 21),
                                anchorRec(0.5, 0.5), anchorRec(1e6, 0)});
-    EXPECT_TRUE(m.ents.empty());
+    EXPECT_EQ(m.ents.size(), 2u * 23);  // a scale bar of 17 lines and 6 texts per anchor
     EXPECT_EQ(count(m.skip, "G:?"), 1);
     EXPECT_EQ(count(m.skip, "G"), 2);
 }
@@ -141,8 +141,8 @@ TEST(Dispatch, UnknownAndNonGraphicTypes) {
 
 TEST(Dispatch, LayerNumbersFromRawBytes) {
     Pl1Builder b;
-    b.addRaw(0, charRec(1, 1, 1, 'A')).addRaw(29, charRec(1, 1, 1, 'B')).addRaw(32, charRec(1, 1, 1, 'C'));
-    b.addRaw(255, charRec(1, 1, 1, 'D'));
+    b.addRaw(0, charRec(100, 100, 1, 'A')).addRaw(29, charRec(100, 100, 1, 'B')).addRaw(32, charRec(100, 100, 1, 'C'));
+    b.addRaw(255, charRec(100, 100, 1, 'D'));
     const Model m = build(b);
     ASSERT_EQ(m.ents.size(), 4u);
     EXPECT_EQ(m.ents[0].layer, -31);

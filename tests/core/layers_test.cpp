@@ -29,13 +29,14 @@ TEST(LayerTable, DefinitionFields) {
     for (const auto& c : cases) {
         Pl1Builder b;
         b.layerDef(c.text);
-        const Model m = build(b);
+        auto layers = build(b).layers;
+        layers.erase(kSheetLayer);  // a drawing without lines is taken as lying far from its sheet
         if (!c.number) {
-            EXPECT_TRUE(m.layers.empty()) << c.text;
+            EXPECT_TRUE(layers.empty()) << c.text;
             continue;
         }
-        ASSERT_EQ(m.layers.count(*c.number), 1u) << c.text;
-        const LayerDef& d = m.layers.at(*c.number);
+        ASSERT_EQ(layers.count(*c.number), 1u) << c.text;
+        const LayerDef& d = layers.at(*c.number);
         EXPECT_EQ(d.name, c.name) << c.text;
         EXPECT_EQ(d.pen, c.pen) << c.text;
         EXPECT_EQ(d.lt, c.lt) << c.text;
@@ -62,7 +63,7 @@ TEST(DrawingScale, SettingOneWithinItsWindow) {
     } cases[] = {{{}, 100}, {0.1, 100}, {10000, 100}, {0.11, 0.11}, {40, 40}, {std::nan(""), 100}, {-5, 100}};
     for (const auto& c : cases) {
         // A 1-unit 'N' character shows the scale as its height.
-        const Model m = buildRecs({charRec(5, 5, 1, 'A')}, c.setting);
+        const Model m = buildRecs({charRec(500, 500, 1, 'A')}, c.setting);
         ASSERT_EQ(m.ents.size(), 1u);
         EXPECT_DOUBLE_EQ(as<Text>(m.ents[0]).h, c.scale);
     }

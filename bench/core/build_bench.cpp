@@ -1,0 +1,105 @@
+// Building the model of a large generated site plan: the record store alone, the whole
+// build (read + decode + later stages), and assembling with both toggles.
+//
+//   bench_build [--records N] [google benchmark flags]
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/model.h"
+#include "core/pl1.h"
+#include "tools/sample/site_plan.h"
+
+namespace {
+
+std::size_t gRecords = 200000;
+
+const dl::sample::SitePlanFiles& plan() {
+    static const auto files = dl::sample::makeSitePlan({gRecords, 1});
+    return files;
+}
+
+void setRates(benchmark::State& state, std::size_t records) {
+    const auto& f = plan();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.pl1.size()));
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records) * state.iterations(),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void BM_ParsePL1(benchmark::State& state) {
+    const auto& f = plan();
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto store = dl::parsePL1(dl::Bytes(f.pl1));
+        n = store.recs.size();
+        benchmark::DoNotOptimize(store);
+    }
+    setRates(state, n);
+}
+
+void BM_BuildModel(benchmark::State& state) {
+    const auto& f = plan();
+    const auto crd = dl::parseCRD(dl::Bytes(f.crd));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd);
+        n = static_cast<std::size_t>(m.nrec);
+        benchmark::DoNotOptimize(m);
+    }
+    setRates(state, n);
+}
+
+void BM_AssembleBothToggles(benchmark::State& state) {
+    const auto& f = plan();
+    const auto crd = dl::parseCRD(dl::Bytes(f.crd));
+    const auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd);
+    for (auto _ : state) {
+        auto list = dl::assembleModel(m, {true, true});
+        auto groups = dl::groupByLayer(list);
+        benchmark::DoNotOptimize(groups);
+    }
+    state.counters["entities"] = static_cast<double>(m.ents.size());
+}
+
+BENCHMARK(BM_ParsePL1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleBothToggles)->Unit(benchmark::kMillisecond);
+
+long maxRssKb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// Peak memory of one build, above what holding the files takes.
+void reportPeakMemory() {
+    const auto& f = plan();
+    const auto crd = dl::parseCRD(dl::Bytes(f.crd));
+    const long before = maxRssKb();
+    {
+        auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd);
+        std::cout << "drawing: " << m.nrec << " records, " << m.ents.size() << " entities, PL1 "
+                  << f.pl1.size() / 1048576.0 << " MB, PL2 " << f.pl2.size() / 1048576.0 << " MB\n";
+    }
+    std::cout << "peak memory of one build: " << (maxRssKb() - before) / 1024.0 << " MB above the files\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--records") == 0) {
+            gRecords = std::stoul(argv[i + 1]);
+            std::memmove(argv + i, argv + i + 2, sizeof(char*) * (argc - i - 2));
+            argc -= 2;
+            break;
+        }
+    reportPeakMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
