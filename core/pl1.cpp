@@ -1,8 +1,9 @@
 #include "core/pl1.h"
 
+#include "core/flat_index.h"
+
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace dl {
 namespace {
@@ -25,7 +26,7 @@ std::vector<std::size_t> collectPageChain(Bytes pl1) {
 struct Scanner {
     Bytes pl1;
     Pl1Store& out;
-    std::unordered_set<std::string_view> keys;
+    ByteStringSet keys;
 
     void scanPage(std::size_t page) {
         const std::uint8_t* p = pl1.data();
@@ -56,7 +57,7 @@ struct Scanner {
         if (rlen == 2 && pos + 6 >= pl1.size())
             throw Pl1Error("damaged record at the end of the PL1 file");
         std::string_view key(reinterpret_cast<const char*>(p + pos + 4), rlen);
-        if (!keys.insert(key).second) return;
+        if (!keys.insert(key)) return;
         Pl1Record r;
         r.handle = rdU16(p + pos + 1);
         r.layer = p[pos + 5];
@@ -72,8 +73,7 @@ struct Scanner {
 Pl1Store parsePL1(Bytes pl1) {
     Pl1Store store;
     const auto chain = collectPageChain(pl1);
-    Scanner scan{pl1, store, {}};
-    scan.keys.reserve(chain.size() * 20);
+    Scanner scan{pl1, store, ByteStringSet(chain.size() * 19)};
     store.recs.reserve(chain.size() * 19);
     for (std::size_t page : chain) scan.scanPage(page);
     return store;

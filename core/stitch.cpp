@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/flat_index.h"
 #include "core/later_stages.h"
 
 namespace dl {
@@ -26,44 +27,48 @@ struct Piece {
 class CellGrid {
 public:
     template <typename PointOf>
-    CellGrid(std::size_t n, PointOf pointOf) {
-        cells_.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Pt p = pointOf(i);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-            cells_[key(cellOf(p.x), cellOf(p.y))].push_back(static_cast<int>(i));
-        }
-    }
+    CellGrid(std::size_t n, PointOf pointOf)
+        : index_(n, [&](std::size_t i, std::uint64_t& key) {
+              const Pt p = pointOf(i);
+              if (!gridable(p)) return false;
+              key = cellKey(cellOf(p.x), cellOf(p.y));
+              return true;
+          }) {}
 
     // Visits the pieces of the 3 x 3 cells around p: column offset outer, row inner, each
     // cell's pieces ascending. The visitor returns false to stop early.
     template <typename Visit>
     void around(Pt p, Visit visit) const {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        if (!gridable(p)) return;
         const long long cx = cellOf(p.x), cy = cellOf(p.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
-                auto it = cells_.find(key(cx + dx, cy + dy));
-                if (it == cells_.end()) continue;
-                for (int j : it->second)
-                    if (!visit(j)) return;
+                const auto [b, e] = index_.find(cellKey(cx + dx, cy + dy));
+                for (const std::uint32_t* j = b; j != e; ++j)
+                    if (!visit(static_cast<int>(*j))) return;
             }
     }
 
 private:
+    // Lines of 'l' records reach at most about 1e9 ft; anything beyond 1e15 (or not a
+    // number) could never be within a gap's reach of a real piece.
+    static bool gridable(Pt p) { return std::fabs(p.x) < 1e15 && std::fabs(p.y) < 1e15; }
     static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kMaxGap)); }
-    static unsigned long long key(long long cx, long long cy) {
-        return (static_cast<unsigned long long>(cx) << 32) ^ (static_cast<unsigned long long>(cy) & 0xFFFFFFFFull);
+    static std::uint64_t cellKey(long long cx, long long cy) {
+        return (static_cast<std::uint64_t>(cx) << 32) ^ (static_cast<std::uint64_t>(cy) & 0xFFFFFFFFull);
     }
-    std::unordered_map<unsigned long long, std::vector<int>> cells_;
+    CellIndex index_;
 };
 
 Pt startOf(const Line& l) { return {l.x1, l.y1}; }
 Pt endOf(const Line& l) { return {l.x2, l.y2}; }
 
-double dist(Pt a, Pt b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
+// ((g rem 2pi) + 2pi) rem 2pi for an atan2 result: within (-pi, pi] the inner remainder
+// is g itself, and the outer one subtracts 2pi exactly once when the sum reaches it.
+double wrapTurn(double g) {
+    if (!(std::fabs(g) <= kTwoPi)) return std::fmod(std::fmod(g, kTwoPi) + kTwoPi, kTwoPi);
+    const double x = g + kTwoPi;
+    return x >= kTwoPi ? x - kTwoPi : x;
 }
 
 struct Candidate {
@@ -71,41 +76,87 @@ struct Candidate {
     int i, j;
 };
 
-void stitchLayer(int layer, const std::vector<const Line*>& lines, std::vector<Entity>& out) {
-    const std::size_t n = lines.size();
-    const CellGrid starts(n, [&](std::size_t i) { return startOf(*lines[i]); });
-    const CellGrid ends(n, [&](std::size_t i) { return endOf(*lines[i]); });
+// Each end keeps at most this many candidate starts, the nearest ones. Real chains give
+// an end a handful of starts within reach; only a pile of thousands of pieces in one
+// spot gets near it, and there the cap keeps the candidate list linear in the pieces.
+constexpr std::size_t kMaxCandidatesPerEnd = 32;
 
-    std::vector<char> endWelded(n, 0), anchorWelded(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Pt e = endOf(*lines[i]), s = startOf(*lines[i]);
+// Marks the ends that already meet some start, and the starts that some end already
+// meets (within 0.05 ft; the relation is symmetric, so one scan finds both).
+void findWelds(const std::vector<const Line*>& lines, const CellGrid& starts, std::vector<char>& endWelded,
+               std::vector<char>& anchorWelded) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Pt e = endOf(*lines[i]);
         starts.around(e, [&](int j) {
-            endWelded[i] = dist(e, startOf(*lines[j])) < kWeld;
-            return !endWelded[i];
-        });
-        ends.around(s, [&](int j) {
-            anchorWelded[i] = dist(s, endOf(*lines[j])) < kWeld;
-            return !anchorWelded[i];
-        });
-    }
-
-    std::vector<Candidate> cands;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (endWelded[i]) continue;
-        const Line& a = *lines[i];
-        const Pt e = endOf(a);
-        starts.around(e, [&](int j) {
-            if (static_cast<std::size_t>(j) == i || anchorWelded[j]) return true;
-            const Line& b = *lines[j];
-            const double d = dist(e, startOf(b));
-            if (!(d < kMaxGap) || !(d > kMinGap)) return true;
-            double g = std::atan2(b.x1 - a.x2, b.y1 - a.y2);
-            g = std::fmod(std::fmod(g, kTwoPi) + kTwoPi, kTwoPi);
-            if (angdiff(g, *a.az) < kMaxAngle && angdiff(g, *b.az) < kMaxAngle)
-                cands.push_back({d, static_cast<int>(i), j});
+            const double dx = lines[j]->x1 - e.x, dy = lines[j]->y1 - e.y;
+            if (std::sqrt(dx * dx + dy * dy) < kWeld) endWelded[i] = anchorWelded[j] = 1;
             return true;
         });
     }
+}
+
+// Unit direction of each piece's azimuth, for a cheap first look at the gap's direction.
+struct Heading {
+    double ux, uy;
+};
+
+// Whether a gap of direction (dx, dy) and length d can be within 0.5 rad of the heading:
+// a slightly generous cosine test that never rejects what the exact test would keep.
+bool roughlyAlong(const Heading& h, double dx, double dy, double d) {
+    static const double kCosMax = std::cos(kMaxAngle) - 1e-9;
+    return dx * h.ux + dy * h.uy > kCosMax * d;
+}
+
+// The gaps from end i worth bridging, in search order.
+void gapsFromEnd(std::size_t i, const std::vector<const Line*>& lines, const std::vector<Heading>& heading,
+                 const CellGrid& starts, const std::vector<char>& anchorWelded, std::vector<Candidate>& out) {
+    const Line& a = *lines[i];
+    const Pt e = endOf(a);
+    starts.around(e, [&](int j) {
+        if (static_cast<std::size_t>(j) == i || anchorWelded[j]) return true;
+        const Line& b = *lines[j];
+        const double dx = b.x1 - e.x, dy = b.y1 - e.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (!(d < kMaxGap) || !(d > kMinGap)) return true;
+        if (!roughlyAlong(heading[i], dx, dy, d) || !roughlyAlong(heading[j], dx, dy, d)) return true;
+        const double g = wrapTurn(std::atan2(dx, dy));
+        if (angdiff(g, *a.az) < kMaxAngle && angdiff(g, *b.az) < kMaxAngle) out.push_back({d, static_cast<int>(i), j});
+        return true;
+    });
+}
+
+// Keeps the nearest candidates of one end, in their search order.
+void keepNearest(std::vector<Candidate>& c) {
+    if (c.size() <= kMaxCandidatesPerEnd) return;
+    std::vector<std::size_t> order(c.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::nth_element(order.begin(), order.begin() + kMaxCandidatesPerEnd, order.end(),
+                     [&](std::size_t x, std::size_t y) { return c[x].d < c[y].d || (c[x].d == c[y].d && x < y); });
+    order.resize(kMaxCandidatesPerEnd);
+    std::sort(order.begin(), order.end());
+    std::vector<Candidate> kept;
+    for (std::size_t k : order) kept.push_back(c[k]);
+    c.swap(kept);
+}
+
+void stitchLayer(int layer, const std::vector<const Line*>& lines, std::vector<Entity>& out) {
+    const std::size_t n = lines.size();
+    const CellGrid starts(n, [&](std::size_t i) { return startOf(*lines[i]); });
+    std::vector<char> endWelded(n, 0), anchorWelded(n, 0);
+    findWelds(lines, starts, endWelded, anchorWelded);
+
+    std::vector<Heading> heading(n);
+    for (std::size_t i = 0; i < n; ++i) heading[i] = {std::sin(*lines[i]->az), std::cos(*lines[i]->az)};
+
+    std::vector<Candidate> cands, ofEnd;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (endWelded[i]) continue;
+        ofEnd.clear();
+        gapsFromEnd(i, lines, heading, starts, anchorWelded, ofEnd);
+        keepNearest(ofEnd);
+        cands.insert(cands.end(), ofEnd.begin(), ofEnd.end());
+    }
+    // Shortest gaps first; equal gaps keep their order (lower end, then search order).
     std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
 
     std::vector<char> endUsed(n, 0), startUsed(n, 0);
@@ -121,7 +172,9 @@ void stitchLayer(int layer, const std::vector<const Line*>& lines, std::vector<E
 }  // namespace
 
 double angdiff(double a, double b) {
-    const double e = std::fabs(std::fmod(a - b, kTwoPi));
+    const double diff = a - b;
+    // The remainder of a difference already within one turn is the difference itself.
+    const double e = std::fabs(std::fabs(diff) < kTwoPi ? diff : std::fmod(diff, kTwoPi));
     return std::min(e, kTwoPi - e);
 }
 
