@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs each for a given time on seeds made by the fixture and sample generators.
+#
+#   tools/fuzz.sh [--seconds S | --runs N] [TARGET...]   (default: 30 seconds, every target)
+#
+# --runs gives a repeatable short run (fixed random seed), as the test command uses.
+# Findings land in build/fuzz/findings/TARGET/; the exit status is non-zero if any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+limit=(-max_total_time=30)
+what="30s"
+case "${1:-}" in
+  --seconds) limit=(-max_total_time="$2"); what="${2}s"; shift 2 ;;
+  --runs) limit=(-runs="$2" -seed=1); what="$2 runs"; shift 2 ;;
+esac
+build=build/fuzz
+gen=build/fuzz-tools
+
+# The seed generators are ordinary programs, built without fuzzing instrumentation.
+cmake -S . -B "$gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF \
+      -DDRAFTLENS_BENCH=OFF >/dev/null
+cmake --build "$gen" --target gen-sample make-fixture >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(sed -n 's/^ *dl_fuzz_target(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt tests/fuzz/*.cmake 2>/dev/null)
+fi
+cmake --build "$build" --target "${targets[@]}" >/dev/null
+
+# Seeds: the sample drawing, two generated variants and every named fixture.
+seeds=$build/seeds
+rm -rf "$seeds" && mkdir -p "$seeds/files"
+"$gen/tools/sample/gen-sample" "$seeds/files" --name SAMPLE
+"$gen/tools/sample/gen-sample" "$seeds/files" --name GROWN --records 3000 --seed 7
+for f in $("$gen/tools/fixture/make-fixture" --list); do "$gen/tools/fixture/make-fixture" "$f" "$seeds/files/$f"; done
+bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds"
+
+status=0
+for t in "${targets[@]}"; do
+  corpus=$build/corpus/$t
+  findings=$build/findings/$t
+  mkdir -p "$corpus" "$findings"
+  [ -d "$seeds/$t" ] && cp -n "$seeds/$t"/* "$corpus"/ 2>/dev/null || true
+  echo "fuzz: $t for $what"
+  if ! "$build/tests/fuzz/$t" "$corpus" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=1048576 -artifact_prefix="$findings/" -print_final_stats=1 > "$build/$t.log" 2>&1; then
+    echo "fuzz: $t FOUND A FAULT; see $build/$t.log and $findings/"
+    tail -n 40 "$build/$t.log"
+    status=1
+  else
+    grep -E "^stat::(number_of_executed_units|peak_rss_mb)|cov:" "$build/$t.log" | tail -n 3 || true
+  fi
+done
+exit $status
