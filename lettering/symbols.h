@@ -34,10 +34,12 @@ struct SymbolEntry {
     std::vector<SymPrim> prims;     // in drawing order
 };
 
-// Every entry of the library, in table order.
+// Every entry of the library (CG_SYMBOLS), in table order: the 62 point markers
+// SYM1..SYM63 (no SYM32), then the 28 named figures. Built once, on first use, and
+// never changed; safe to call from any thread.
 const std::vector<SymbolEntry>& symbolTable();
 
-// The entry of this exact name, or null.
+// The entry of this exact name, or null. A binary search over a sorted index.
 const SymbolEntry* findSymbol(std::string_view name);
 
 // Whether the library holds an entry of this exact name.

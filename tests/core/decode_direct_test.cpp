@@ -2,7 +2,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "lettering/symbols.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;
@@ -11,7 +10,6 @@ using namespace dl::test;
 
 namespace {
 constexpr double kPi = std::numbers::pi;
-bool hasSymbolForTests(std::string_view name) { return dl::hasSymbol(name); }
 }
 
 TEST(LineRecord, LineWithArrowhead) {
@@ -152,7 +150,6 @@ TEST(Dispatch, LayerNumbersFromRawBytes) {
 }
 
 TEST(FigureRecord, NamesScalesAndRotations) {
-    if (!hasSymbolForTests("TB")) GTEST_SKIP() << "symbol library not present";
     const Model m = buildRecs({figureRec("TB", 10, 20, 4, 0.5f), figureRec("TREE3I1", 1, 2, 4, 0),
                                figureRec("AR2", 1, 2, 225.407238f, 1), figureRec("CO \x01", 1, 2, 0.4f, 0)},
                               40);
