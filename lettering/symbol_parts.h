@@ -48,11 +48,10 @@ inline void addOutline(std::vector<SymPrim>& out, const std::vector<SymPoint>& c
 // `pitch` apart, the first at y = top.
 inline void addTextLines(std::vector<SymPrim>& out, double x, double top, double pitch, double h,
                          const std::vector<std::string_view>& lines, std::optional<char> f = std::nullopt) {
-    double y = top;
-    for (std::string_view s : lines) {
-        out.push_back(text(x, y, h, std::string(s), 0, f));
-        y -= pitch;
-    }
+    // Each line's place is computed afresh and rounded, so that no line lands a hair off
+    // its value (0 must stay 0, not -5.5e-17 after repeated subtraction).
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out.push_back(text(x, r6(top - static_cast<double>(i) * pitch), h, std::string(lines[i]), 0, f));
 }
 
 // The entries, by group, each in table order.

@@ -1,7 +1,9 @@
 // Whole-file reading and atomic writing for the command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,5 +17,14 @@ struct FileData {
 
 // Reads a regular file whole; on failure returns none and sets `err` to a message.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err);
+
+// Writes the bytes to a temporary file beside `path` and renames it over `path`, so that
+// `path` is either left as it was or replaced whole. On failure returns false with `err`
+// set, and the temporary file is gone.
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& err);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove a temporary file that is being written before
+// the program ends, so an interrupted run leaves nothing half-written behind.
+void removeTemporaryFilesOnSignal();
 
 }  // namespace dl

@@ -1,4 +1,4 @@
-// draftlens-convert: the headless front end over the drawing core.
+// draftlens-convert: the headless front end over the drawing core and export/.
 //
 // Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed.
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "core/model.h"
 #include "core/pl1.h"
+#include "tools/convert/convert.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/summary.h"
 
@@ -16,15 +17,27 @@ namespace {
 constexpr int kOk = 0, kUsage = 2, kDrawingFailed = 3;
 
 const char* kUsageText =
-    "usage: draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
+    "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
+    "       draftlens-convert --check FILE.dxf\n"
+    "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
     "\n"
-    "  --summary   build each drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
-    "              and print one line of JSON statistics per drawing, in stem order\n"
+    "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
+    "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
+    "  -o DIR/     write one NAME.dxf per drawing into the folder (made if missing)\n"
+    "  -o OUT.dxf  write the one drawing given as a DXF file\n"
+    "  --check     verify a DXF file and print each issue as LINE: MESSAGE\n"
+    "  --summary   build each drawing and print one line of JSON statistics per drawing,\n"
+    "              in stem order\n"
     "  --stitch    include the stitch lines that bridge gaps in contour chains\n"
-    "  --sheet     place the title sheet over the drawing\n";
+    "  --sheet     place the title sheet over the drawing\n"
+    "\n"
+    "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
+    "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
 
 struct Options {
     bool summary = false;
+    bool check = false;
+    std::optional<std::string> out;
     dl::Toggles toggles;
     std::vector<std::string> files;
 };
@@ -36,15 +49,25 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         if (onlyFiles || a.empty() || a[0] != '-') o.files.push_back(a);
         else if (a == "--") onlyFiles = true;
         else if (a == "--summary") o.summary = true;
+        else if (a == "--check") o.check = true;
         else if (a == "--stitch") o.toggles.stitchOn = true;
         else if (a == "--sheet") o.toggles.sheetOn = true;
-        else {
+        else if (a == "-o") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                err = "-o needs an output path";
+                return false;
+            }
+            o.out = argv[++i];
+        } else {
             err = "unknown option " + a;
             return false;
         }
     }
-    if (!o.summary) err = "nothing to do: give --summary";
+    const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
+    if (modes == 0) err = "nothing to do: give -o OUT, --check or --summary";
+    else if (modes > 1) err = "give only one of -o, --check and --summary";
     else if (o.files.empty()) err = "no input files";
+    else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
     return err.empty();
 }
 
@@ -86,5 +109,7 @@ int main(int argc, char** argv) {
         std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
         return kUsage;
     }
-    return runSummary(o);
+    if (o.summary) return runSummary(o);
+    if (o.check) return dl::runCheck(o.files.front());
+    return dl::runConvert(*o.out, o.files, o.toggles);
 }

@@ -1,0 +1,43 @@
+// The DXF writer: a drawing's assembled entity list and layer table as the text of an
+// ASCII DXF file in the old, minimal style (no HEADER section, no handles, no subclass
+// markers): a comment, TABLES (line types, text styles, layers), BLOCKS when symbols are
+// placed, ENTITIES and the end marker.
+//
+// Every group is two lines, the code and the value, each ended by a line feed only.
+// The text holds printable ASCII and line feeds and nothing else, so it is its own
+// UTF-8 encoding.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/model.h"
+
+namespace dl {
+
+// The complete DXF text of these entities (in list order) with the layer table of their
+// model. A pure function: no clock, no files, no state.
+std::string toDXF(const std::vector<Entity>& ents, const std::map<int, LayerDef>& layers);
+
+// A number as DXF values carry it: the shortest decimal form that reads back to the same
+// double; plain decimals between 1e-6 and 1e21 in magnitude, exponent form outside
+// (1e-7, 1.5e+21); -0 as 0; NaN, Infinity and -Infinity spelt out.
+std::string dxfNumber(double v);
+void appendDxfNumber(std::string& out, double v);
+
+// A text value: "^" becomes the degree code "%%d", then every character outside
+// 0x20..0x7E is dropped (core strings are Latin-1, one byte per character).
+std::string dxfText(std::string_view s);
+
+// The DXF layer name of a layer number: a three-character zero-filled number, "_" and
+// the cleaned layer name (e.g. 007_ROAD_EDGE, 0-5_LAYER_-5); "SHEET" for the sheet layer.
+std::string dxfLayerName(int layer, const std::map<int, LayerDef>& layers);
+
+// Pen number -> AutoCAD colour index (1->2, 2->6, 3->1, 4->4, 5->3, 6->5, 7->8, 8->7;
+// anything else 7) and line type letter -> DXF line type name (anything unknown is
+// CONTINUOUS).
+int penToAci(double pen);
+const char* lineTypeName(std::string_view lt);
+
+}  // namespace dl

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <set>
+
+#include "core/model.h"
+#include "export/dxf.h"
+#include "export/verify.h"
+#include "lettering/symbols.h"
+#include "tests/export/dxf_groups.h"
+#include "tests/export/test_drawings.h"
+
+namespace dl {
+namespace {
+
+using test::Group;
+using test::Groups;
+using test::groupsFromTable;
+using test::groupsOf;
+using test::sectionOf;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(DxfNumber, ShortestFormAndPlacement) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {2, "2"},
+        {0, "0"},
+        {-0.0, "0"},
+        {-150, "-150"},
+        {0.75, "0.75"},
+        {-0.125, "-0.125"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {512340.25, "512340.25"},
+        {static_cast<double>(0.1f), "0.10000000149011612"},
+        {1e-6, "0.000001"},
+        {-1.5e-6, "-0.0000015"},
+        {1e-7, "1e-7"},
+        {1.5e-7, "1.5e-7"},
+        {5e-324, "5e-324"},
+        {9007199254740994.0, "9007199254740994"},
+        {1e20, "100000000000000000000"},
+        {123456789012345680000.0, "123456789012345680000"},   // shortest digits, then zeros
+        {1e21, "1e+21"},
+        {-1.5e300, "-1.5e+300"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {kNaN, "NaN"},
+        {kInf, "Infinity"},
+        {-kInf, "-Infinity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dxfNumber(c.v), c.text) << c.text;
+}
+
+TEST(DxfNumber, EveryFiniteValueReadsBackExactly) {
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        // Random bit patterns cover every exponent; a second family covers ordinary sizes.
+        double v = std::bit_cast<double>(rng());
+        if (i % 2) v = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 60);
+        if (!std::isfinite(v)) continue;
+        const std::string s = dxfNumber(v);
+        ASSERT_EQ(std::strtod(s.c_str(), nullptr), v) << s;
+        const double a = std::fabs(v);
+        const bool exponent = s.find('e') != std::string::npos;
+        ASSERT_EQ(exponent, a != 0 && (a < 1e-6 || a >= 1e21)) << s;
+        ASSERT_LE(s.size(), 25u) << s;   // e.g. -0.0000038597058184087495
+    }
+}
+
+TEST(DxfText, DegreeSignAndNonPrintables) {
+    EXPECT_EQ(dxfText("45^30"), "45%%d30");
+    EXPECT_EQ(dxfText("A\tB\x7F" "C\xB0" "D\n"), "ABCD");   // Latin-1 degree sign dropped too
+    EXPECT_EQ(dxfText(""), "");
+}
+
+TEST(DxfText, LongerThanTheWriteBuffer) {
+    const std::string s(200000, 'A');
+    const std::string text = toDXF({Entity{1, Text{s + "^", 1, 0, 0, 0, std::nullopt, std::nullopt}}}, {});
+    EXPECT_NE(text.find("\n1\n" + s + "%%d\n7\nCGS\n"), std::string::npos);
+    EXPECT_TRUE(checkDXF(text).empty());
+}
+
+TEST(DxfLayerName, PrefixAndCleaning) {
+    const std::map<int, LayerDef> layers = {
+        {1, {"BOUNDARY", 7, "A"}}, {42, {"x", 7, "A"}}, {224, {"TOP", 7, "A"}},
+        {7, {"ROAD EDGE", 7, "A"}}, {8, {"CAF\xC9/2", 7, "A"}}, {-12, {"low-1_a", 7, "A"}},
+    };
+    const struct {
+        int layer;
+        const char* name;
+    } cases[] = {
+        {1, "001_BOUNDARY"}, {42, "042_x"},         {224, "224_TOP"},       {7, "007_ROAD_EDGE"},
+        {8, "008_CAF__2"},   {9, "009_LAYER_9"},    {-5, "0-5_LAYER_-5"},   {-12, "-12_low-1_a"},
+        {-31, "-31_LAYER_-31"}, {-1, "SHEET"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dxfLayerName(c.layer, layers), c.name) << c.layer;
+}
+
+TEST(DxfWriter, EmptyDrawingHasTheFullTablesAndNothingElse) {
+    const Groups expected = groupsFromTable(
+        "999\tdraftlens v2.8 - PL1/PL2 to DXF - draftlens.example\n"
+        "0\tSECTION\n2\tTABLES\n"
+        "0\tTABLE\n2\tLTYPE\n70\t5\n"
+        "0\tLTYPE\n2\tCONTINUOUS\n70\t0\n3\tCONTINUOUS\n72\t65\n73\t0\n40\t0\n"
+        "0\tLTYPE\n2\tDASHED\n70\t0\n3\tDASHED\n72\t65\n73\t2\n40\t0.75\n49\t0.5\n49\t-0.25\n"
+        "0\tLTYPE\n2\tCENTER\n70\t0\n3\tCENTER\n72\t65\n73\t4\n40\t2\n49\t1.25\n49\t-0.25\n49\t0.25\n49\t-0.25\n"
+        "0\tLTYPE\n2\tDASHDOT\n70\t0\n3\tDASHDOT\n72\t65\n73\t4\n40\t1\n49\t0.5\n49\t-0.25\n49\t0\n49\t-0.25\n"
+        "0\tLTYPE\n2\tHIDDEN\n70\t0\n3\tHIDDEN\n72\t65\n73\t2\n40\t0.375\n49\t0.25\n49\t-0.125\n"
+        "0\tENDTAB\n"
+        "0\tTABLE\n2\tSTYLE\n70\t4\n"
+        "0\tSTYLE\n2\tSTANDARD\n70\t0\n40\t0\n41\t1\n50\t0\n71\t0\n42\t0.2\n3\ttxt\n4\t\n"
+        "0\tSTYLE\n2\tCGS\n70\t0\n40\t0\n41\t1\n50\t0\n71\t0\n42\t0.2\n3\tromans\n4\t\n"
+        "0\tSTYLE\n2\tCGT\n70\t0\n40\t0\n41\t1\n50\t0\n71\t0\n42\t0.2\n3\tromant\n4\t\n"
+        "0\tSTYLE\n2\tCGC\n70\t0\n40\t0\n41\t1\n50\t0\n71\t0\n42\t0.2\n3\tromanc\n4\t\n"
+        "0\tENDTAB\n"
+        "0\tTABLE\n2\tLAYER\n70\t0\n0\tENDTAB\n"
+        "0\tENDSEC\n"
+        "0\tSECTION\n2\tENTITIES\n0\tENDSEC\n"
+        "0\tEOF\n");
+    const std::string text = toDXF({}, {});
+    EXPECT_EQ(groupsOf(text), expected);
+    EXPECT_TRUE(text.ends_with("\n0\nEOF\n"));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_TRUE(checkDXF(text).empty());
+}
+
+Entity ent(int layer, Geometry g) { return Entity{layer, std::move(g)}; }
+
+TEST(DxfWriter, LayerTableInFirstAppearanceOrderWithSheetLast) {
+    const std::map<int, LayerDef> layers = {
+        {12, {"ROAD", 7, "D"}}, {4, {"UNUSED", 1, "A"}}, {-1, {"SHEET", 7, "A"}}, {20, {"P8", 8, "H"}},
+        {21, {"P9", 9, "G"}},   {22, {"PX", 3, "Z"}},
+    };
+    const Line l{0, 0, 1, 1, 'A', std::nullopt};
+    const std::vector<Entity> ents = {ent(12, l), ent(-1, l), ent(3, l),  ent(12, l),
+                                      ent(20, l), ent(21, l), ent(22, l), ent(3, l)};
+    const Groups expected = groupsFromTable(
+        "0\tTABLE\n2\tLAYER\n70\t5\n"
+        "0\tLAYER\n2\t012_ROAD\n70\t0\n62\t8\n6\tDASHED\n"
+        "0\tLAYER\n2\t003_LAYER_3\n70\t0\n62\t8\n6\tCONTINUOUS\n"
+        "0\tLAYER\n2\t020_P8\n70\t0\n62\t7\n6\tHIDDEN\n"
+        "0\tLAYER\n2\t021_P9\n70\t0\n62\t7\n6\tDASHDOT\n"
+        "0\tLAYER\n2\t022_PX\n70\t0\n62\t1\n6\tCONTINUOUS\n"
+        "0\tLAYER\n2\tSHEET\n70\t0\n62\t7\n6\tCONTINUOUS\n"
+        "0\tENDTAB\n");
+    const Groups tables = sectionOf(groupsOf(toDXF(ents, layers)), "TABLES");
+    const auto start = std::find(tables.begin(), tables.end(), Group{"2", "LAYER"}) - 1;
+    EXPECT_EQ(Groups(start, tables.end()), expected);
+}
+
+TEST(DxfWriter, PenColours) {
+    const std::pair<double, int> cases[] = {{1, 2}, {2, 6}, {3, 1}, {4, 4}, {5, 3}, {6, 5},
+                                            {7, 8}, {8, 7}, {9, 7}, {0, 7}, {1.5, 7}, {kNaN, 7}};
+    for (const auto& [pen, aci] : cases) EXPECT_EQ(penToAci(pen), aci) << pen;
+}
+
+TEST(DxfWriter, EntityGroups) {
+    const std::map<int, LayerDef> layers = {{7, {"ROAD EDGE", 3, "D"}}};
+    const double pi = std::numbers::pi;
+    const struct {
+        const char* what;
+        Entity e;
+        const char* groups;
+    } cases[] = {
+        {"continuous line", ent(7, Line{1.5, 2, 3, -4.25, 'A', 0.5}),
+         "0\tLINE\n8\t007_ROAD_EDGE\n10\t1.5\n20\t2\n30\t0\n11\t3\n21\t-4.25\n31\t0\n"},
+        {"dashed line", ent(7, Line{0, 0, 1, 1, 'D', std::nullopt}),
+         "0\tLINE\n8\t007_ROAD_EDGE\n6\tDASHED\n10\t0\n20\t0\n30\t0\n11\t1\n21\t1\n31\t0\n"},
+        {"unknown line type", ent(7, Line{0, 0, 1, 1, 'Q', std::nullopt}),
+         "0\tLINE\n8\t007_ROAD_EDGE\n6\tCONTINUOUS\n10\t0\n20\t0\n30\t0\n11\t1\n21\t1\n31\t0\n"},
+        {"upright text", ent(7, Text{"45^30\x01\xB0", 2.5, 10, 20, 0, std::nullopt, std::nullopt}),
+         "0\tTEXT\n8\t007_ROAD_EDGE\n10\t10\n20\t20\n30\t0\n40\t2.5\n1\t45%%d30\n7\tCGS\n"},
+        {"turned slanted triplex text", ent(7, Text{"LOT", 1, 0, 0, pi / 2, 15, 't'}),
+         "0\tTEXT\n8\t007_ROAD_EDGE\n10\t0\n20\t0\n30\t0\n40\t1\n1\tLOT\n50\t90\n51\t15\n7\tCGT\n"},
+        {"text turned by NaN", ent(7, Text{"", 1, 0, 0, kNaN, 0, 'c'}),
+         "0\tTEXT\n8\t007_ROAD_EDGE\n10\t0\n20\t0\n30\t0\n40\t1\n1\t\n7\tCGC\n"},
+        {"arc", ent(7, Arc{5, 6, 2, -pi / 2, 3 * pi}),
+         "0\tARC\n8\t007_ROAD_EDGE\n10\t5\n20\t6\n30\t0\n40\t2\n50\t-90\n51\t540\n"},
+        {"insert scale 0, no sy", ent(7, Insert{"SYM1", 1, 2, 0.0, std::nullopt, 0}),
+         "0\tINSERT\n8\t007_ROAD_EDGE\n2\tSYM1\n10\t1\n20\t2\n30\t0\n41\t1\n42\t1\n"},
+        {"insert sx 2 sy 3 turned", ent(7, Insert{"SYM1", 1, 2, 2.0, 3.0, 45}),
+         "0\tINSERT\n8\t007_ROAD_EDGE\n2\tSYM1\n10\t1\n20\t2\n30\t0\n41\t2\n42\t3\n50\t45\n"},
+        {"insert sx 2, sy NaN, rotation NaN", ent(7, Insert{"SYM1", 1, 2, 2.0, kNaN, kNaN}),
+         "0\tINSERT\n8\t007_ROAD_EDGE\n2\tSYM1\n10\t1\n20\t2\n30\t0\n41\t2\n42\t2\n"},
+        {"polyline on an undefined negative layer", ent(-5, Pline{{{1, 2}, {3, 4}}, 'A'}),
+         "0\tPOLYLINE\n8\t0-5_LAYER_-5\n66\t1\n70\t0\n0\tVERTEX\n8\t0-5_LAYER_-5\n10\t1\n20\t2\n30\t0\n"
+         "0\tVERTEX\n8\t0-5_LAYER_-5\n10\t3\n20\t4\n30\t0\n0\tSEQEND\n8\t0-5_LAYER_-5\n"},
+        {"sheet text", ent(-1, Text{"A", 0.2, 1, 1, 0, std::nullopt, std::nullopt}),
+         "0\tTEXT\n8\tSHEET\n10\t1\n20\t1\n30\t0\n40\t0.2\n1\tA\n7\tCGS\n"},
+    };
+    for (const auto& c : cases) {
+        const Groups got = sectionOf(groupsOf(toDXF({c.e}, layers)), "ENTITIES");
+        EXPECT_EQ(got, groupsFromTable(c.groups)) << c.what;
+    }
+}
+
+// Block names in the order the BLOCKS section defines them.
+std::vector<std::string> blockNames(const Groups& blocks) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i + 2 < blocks.size(); ++i)
+        if (blocks[i] == Group{"0", "BLOCK"}) names.push_back(blocks[i + 2].second);
+    return names;
+}
+
+// The groups of one block, from its 0=BLOCK to its 0=ENDBLK.
+Groups blockOf(const Groups& blocks, const std::string& name) {
+    for (std::size_t i = 0; i + 2 < blocks.size(); ++i) {
+        if (blocks[i] != Group{"0", "BLOCK"} || blocks[i + 2].second != name) continue;
+        Groups out;
+        for (std::size_t j = i; j < blocks.size(); ++j) {
+            out.push_back(blocks[j]);
+            if (blocks[j] == Group{"0", "ENDBLK"}) break;
+        }
+        return out;
+    }
+    return {};
+}
+
+TEST(DxfBlocks, PlacedFirstThenNestedInOrderMet) {
+    const Insert s35{"SYM35", 0, 0, 1.0, 1.0, 0};
+    const Insert s0{"SYM0", 5, 5, 1.0, 1.0, 0};
+    const Groups all = groupsOf(toDXF({ent(3, s35), ent(4, s0), ent(-1, s35)}, {}));
+    const Groups blocks = sectionOf(all, "BLOCKS");
+    EXPECT_EQ(blockNames(blocks), (std::vector<std::string>{"SYM35", "SYM0", "SYM3", "SYM1", "SYM2"}));
+    EXPECT_EQ(blockOf(blocks, "SYM0"),
+              groupsFromTable("0\tBLOCK\n8\t0\n2\tSYM0\n70\t64\n10\t0\n20\t0\n30\t0\n3\tSYM0\n0\tENDBLK\n"));
+    EXPECT_EQ(blockOf(blocks, "SYM35"),
+              groupsFromTable("0\tBLOCK\n8\t0\n2\tSYM35\n70\t64\n10\t0\n20\t0\n30\t0\n3\tSYM35\n"
+                              "0\tINSERT\n8\t0\n2\tSYM3\n10\t0\n20\t0\n30\t0\n41\t1\n42\t1\n0\tENDBLK\n"));
+    EXPECT_EQ(blockOf(blocks, "SYM1"),
+              groupsFromTable("0\tBLOCK\n8\t0\n2\tSYM1\n70\t64\n10\t0\n20\t0\n30\t0\n3\tSYM1\n"
+                              "0\tCIRCLE\n8\t0\n10\t0\n20\t0\n30\t0\n40\t0.5\n0\tENDBLK\n"));
+    const Groups sym2 = blockOf(blocks, "SYM2");
+    EXPECT_EQ(std::count(sym2.begin(), sym2.end(), Group{"0", "VERTEX"}), 5);
+    // The INSERT of SYM0 is written although its block is empty.
+    EXPECT_EQ(std::count(all.begin(), all.end(), Group{"2", "SYM0"}), 2);
+}
+
+TEST(DxfBlocks, NoInsertsNoBlocksSection) {
+    const std::string text = toDXF({ent(1, Line{0, 0, 1, 1, 'A', std::nullopt})}, {});
+    EXPECT_EQ(text.find("BLOCKS"), std::string::npos);
+}
+
+// Every library entry placed at once: each name that any INSERT of the file uses is
+// defined exactly once, and the text passes both our verifier and an independent reader.
+TEST(DxfBlocks, WholeLibraryDefinesEveryReferencedBlockOnce) {
+    std::vector<Entity> ents;
+    for (const SymbolEntry& e : symbolTable()) ents.push_back(ent(1, Insert{e.name, 10, 20, 2.0, 2.0, 30}));
+    ASSERT_FALSE(ents.empty());
+    const std::string text = toDXF(ents, {});
+    const Groups all = groupsOf(text);
+    const std::vector<std::string> defined = blockNames(sectionOf(all, "BLOCKS"));
+    const std::set<std::string> unique(defined.begin(), defined.end());
+    EXPECT_EQ(unique.size(), defined.size());
+    std::string current;
+    for (const Group& g : all) {
+        if (g.first == "0") current = g.second;
+        if (current == "INSERT" && g.first == "2") {
+            EXPECT_TRUE(unique.count(g.second)) << g.second;
+        }
+    }
+    const auto issues = checkDXF(text);
+    EXPECT_TRUE(issues.empty()) << issues.front().line << ": " << issues.front().msg;
+    const std::string path = test::outputPath("library.dxf");
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(test::readBack("dxf", path), "");
+}
+
+// A generated drawing under each combination of toggles: only printable ASCII and line
+// feeds, verified clean, and read back by ezdxf with a clean audit.
+TEST(DxfWriter, GeneratedDrawingReadsBack) {
+    const test::DrawingBytes d = test::sitePlan();
+    const Model m = buildModel(Bytes(d.pl1), Bytes(d.pl2), nullptr);
+    ASSERT_GT(m.ents.size(), 15u);
+    for (const Toggles t : {Toggles{false, false}, Toggles{true, true}}) {
+        const std::string text = toDXF(assembleModel(m, t), m.layers);
+        for (const char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << int(c);
+        EXPECT_TRUE(text.ends_with("0\nEOF\n"));
+        const auto issues = checkDXF(text);
+        EXPECT_TRUE(issues.empty()) << issues.front().line << ": " << issues.front().msg;
+        EXPECT_NE(text.find("1\nN 45%%d30'15\" E\n"), std::string::npos);
+        const std::string path = test::outputPath(std::string("site_") + (t.stitchOn ? "on" : "off") + ".dxf");
+        std::ofstream(path, std::ios::binary) << text;
+        EXPECT_EQ(test::readBack("dxf", path), "");
+    }
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,483 @@
+// The main window: controls at start, desktop mode, the layer panel, dropping files,
+// the palettes, the export and batch commands with the save dialog replaced by a test
+// double, and screenshots of both palettes for a person to look at.
+#include "tests/viewer/drawings.h"   // first: see there
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "host/bridge.h"
+#include "viewer/batch_run.h"
+#include "viewer/layer_panel.h"
+#include "viewer/main_window.h"
+#include "viewer/stage.h"
+#include "viewer/widgets.h"
+
+using namespace dl;
+using namespace dl::test;
+
+namespace {
+
+const QString kDash = QStringLiteral(" \u2014 ");
+
+// The desktop host with the real request bridge and host commands, and a save dialog
+// that answers with `chosen` (none: cancelled).
+struct TestDesk {
+    RequestBridge bridge;
+    std::optional<QString> chosen;
+    QStringList dialogNames;
+    QList<SaveFilter> dialogFilters;
+    QStringList commands;
+    QList<QUrl> opened;
+
+    explicit TestDesk(std::vector<std::string> cliArgs = {}) : bridge(std::move(cliArgs)) {}
+
+    DesktopHost host() {
+        DesktopHost h;
+        h.request = [this](const QString& command, const QJsonObject& args, std::function<void(const QJsonValue&)> ok,
+                           std::function<void(const QString&)> fail) {
+            commands << command;
+            bridge.request(command, args, std::move(ok), std::move(fail));
+        };
+        h.saveDialog = [this](const QString& name, const SaveFilter& filter,
+                              std::function<void(const std::optional<QString>&)> done) {
+            dialogNames << name;
+            dialogFilters << filter;
+            done(chosen);
+        };
+        h.openUrl = [this](const QUrl& url) { opened << url; };
+        return h;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+IncomingFile onDisk(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    writeFile(dir.filePath(name), bytes);
+    return IncomingFile{name, dir.filePath(name), std::nullopt};
+}
+
+void openJob(MainWindow& w) {
+    w.viewer().loadFiles({IncomingFile{"JOB.PL1", {}, jobPl1()}, IncomingFile{"JOB.PL2", {}, jobPl2()}});
+    QTRY_VERIFY(!w.viewer().busy());
+}
+
+// Layers -5, 3 "ROAD" (pen 3), 4 with a long name that looks like markup (pen 2), 9, 10
+// and 12, out of order.
+QByteArray layeredPl1() {
+    fx::Pl1Builder b;
+    b.layerDef("3,ROAD,3,D,x");
+    b.layerDef("4,<img src=x> STORM DRAIN EASEMENT N,2,A,x");
+    int n = 0;
+    for (int layer : {12, 3, -5, 10, 9, 4, 3, 12, 12}) b.add(layer, fx::lineRec(100 + n++, 200, 0, 10));
+    return qbytes(b.build());
+}
+
+QString label(const MainWindow& w, const char* name) {
+    QWidget* c = w.control(name);
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(c)) return l->text();
+    return QStringLiteral("<none>");
+}
+
+QString screenshotDir() { return QStringLiteral(DL_SCREENSHOT_DIR); }
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsAtStart_data();
+    void controlsAtStart();
+    void desktopModeOpensCommandLineFiles();
+    void layerRowsInNumericOrderWithPlainNames();
+    void allNoneAndRowClicks();
+    void togglesRegroupWithoutRebuildingRows();
+    void dropOnTheStage();
+    void openChooserHandsFilesToIntake();
+    void paletteFollowsTheSystem();
+    void exportDxf();
+    void batchToZip();
+    void batchFailures();
+    void screenshots();
+};
+
+void WindowTest::controlsAtStart_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("back") << "lnkBack" << "\u2190 draftlens.org" << "back to draftlens.org" << true;
+    QTest::newRow("desktop") << "lnkDesktop" << "desktop \u2193"
+                             << "signed Windows desktop app, opens PL1/PL2 by double click" << true;
+    QTest::newRow("logo") << "logo" << "DRAFTLENS" << "" << true;
+    QTest::newRow("logo sub") << "logoSub" << "PL1/PL2 \u2192 DXF" << "" << true;
+    QTest::newRow("open") << "fileInput" << "Open PL1 + PL2 + CRD\u2026" << "" << true;
+    QTest::newRow("stitch") << "chkStitch" << "stitch" << "reconnect contour chains (bridges lost edit-order links)"
+                            << true;
+    QTest::newRow("sheet") << "chkSheet" << "sheet"
+                           << "place title sheet content into world coordinates (auto-fit; original placement was "
+                              "operator screen state, not stored in the file)"
+                           << true;
+    QTest::newRow("rotate") << "btnRot" << "\u27f3 0\u00b0"
+                            << "rotate view by 90 degrees (screen only; DXF export keeps world coordinates)" << true;
+    QTest::newRow("measure") << "btnMeas" << "measure"
+                             << "measure distances, bearings and areas: click points, double-click to finish, Esc "
+                                "to clear"
+                             << true;
+    QTest::newRow("fit") << "btnFit" << "Fit" << "" << false;
+    QTest::newRow("batch") << "batchInput" << "Batch \u2192 ZIP"
+                           << "convert many PL1/PL2 files to DXF and download a ZIP archive" << true;
+    QTest::newRow("export") << "btnExport" << "Export DXF" << "" << false;
+    QTest::newRow("all") << "btnAll" << "all" << "" << true;
+    QTest::newRow("none") << "btnNone" << "none" << "" << true;
+    QTest::newRow("coordinates") << "coord" << "N \u2014  E \u2014" << "" << true;
+    QTest::newRow("zoom") << "zoomlbl" << "" << "" << true;
+    QTest::newRow("version") << "version" << "v2.8" << "" << true;
+}
+
+void WindowTest::controlsAtStart() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    QFETCH(bool, enabled);
+    MainWindow w;
+    QWidget* c = w.control(name.toLatin1().constData());
+    QVERIFY2(c, qPrintable(name));
+    QCOMPARE(label(w, name.toLatin1().constData()), text);
+    QCOMPARE(c->toolTip(), tip);
+    QCOMPARE(c->isEnabled(), enabled);
+    QVERIFY(!c->isHidden());
+    if (name == "chkStitch" || name == "chkSheet") QVERIFY(!qobject_cast<QCheckBox*>(c)->isChecked());
+    if (name == "btnExport") QVERIFY(c->property("primary").toBool());
+
+    // The rest of the start state, once.
+    if (name == "back") {
+        QCOMPARE(w.statusText(), QStringLiteral("no drawing loaded"));
+        QCOMPARE(w.statsBox()->plainText(), QStringLiteral("drop files to begin"));
+        QVERIFY(w.progress()->isHidden());
+        QVERIFY(!w.stage()->dropZone()->isHidden());
+        QVERIFY(w.layerPanel()->rows().isEmpty());
+        QVERIFY(!w.desktopMode());
+    }
+}
+
+void WindowTest::desktopModeOpensCommandLineFiles() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("JOB.PL1"), jobPl1());
+    writeFile(dir.filePath("JOB.PL2"), jobPl2());
+    TestDesk desk({dir.filePath("JOB.PL1").toStdString(), dir.filePath("JOB.PL2").toStdString()});
+    MainWindow w(desk.host());
+    QVERIFY(w.desktopMode());
+    QVERIFY(w.control("lnkDesktop")->isHidden());
+    QTRY_COMPARE(w.statusText(), QStringLiteral("JOB: 3 entities on 2 layers"));
+    QCOMPARE(desk.commands, QStringList{"cli_files"});
+    QVERIFY(w.stage()->dropZone()->isHidden());
+    QVERIFY(w.control("btnFit")->isEnabled());
+    QVERIFY(w.control("btnExport")->isEnabled());
+
+    qobject_cast<QPushButton*>(w.control("lnkBack"))->click();
+    QCOMPARE(desk.opened, QList<QUrl>{QUrl("https://draftlens.org/draftlens")});
+
+    // No context menu anywhere in the window.
+    auto* probe = new QLabel("probe", &w);
+    probe->setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menus(probe, &QWidget::customContextMenuRequested);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1));
+    QApplication::sendEvent(probe, &e);
+    QCOMPARE(menus.count(), 0);
+
+    // Without arguments nothing is loaded and nothing is said.
+    TestDesk empty;
+    MainWindow w2(empty.host());
+    QTRY_COMPARE(empty.commands, QStringList{"cli_files"});
+    QTest::qWait(20);
+    QCOMPARE(w2.statusText(), QStringLiteral("no drawing loaded"));
+}
+
+void WindowTest::layerRowsInNumericOrderWithPlainNames() {
+    MainWindow w;
+    w.viewer().loadFiles({IncomingFile{"LAY.PL1", {}, layeredPl1()}});
+    QTRY_VERIFY(!w.viewer().busy());
+    QStringList names, pens, counts;
+    for (LayerRow* r : w.layerPanel()->rows()) {
+        names << r->nameText();
+        pens << r->penText();
+        counts << r->countText();
+        QVERIFY(r->check()->isChecked());
+    }
+    QCOMPARE(names, (QStringList{"-5 LAYER_-5", "3 ROAD", "4 <img src=x> STORM DRAIN EASEMENT N", "9 LAYER_9",
+                                 "10 LAYER_10", "12 LAYER_12"}));
+    QCOMPARE(pens, (QStringList{"7", "3", "2", "7", "7", "7"}));
+    QCOMPARE(counts, (QStringList{"1", "2", "1", "1", "1", "3"}));
+    for (QLabel* l : w.layerPanel()->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
+    QVERIFY(w.statusText().startsWith("LAY.PL1 only"));
+    QCOMPARE(w.layerPanel()->rows().size(), 6);
+}
+
+void WindowTest::allNoneAndRowClicks() {
+    MainWindow w;
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Without a drawing the buttons change nothing.
+    qobject_cast<QPushButton*>(w.control("btnNone"))->click();
+    QVERIFY(w.viewer().state.layerVis.empty());
+
+    w.viewer().loadFiles({IncomingFile{"LAY.PL1", {}, layeredPl1()}});
+    QTRY_VERIFY(!w.viewer().busy());
+    QSignalSpy repaints(&w.viewer(), &Viewer::repaintRequested);
+    const auto& vis = w.viewer().state.layerVis;
+
+    QTest::mouseClick(w.control("btnNone"), Qt::LeftButton);
+    for (const auto& [layer, shown] : vis) QVERIFY(!shown);
+    for (LayerRow* r : w.layerPanel()->rows()) QVERIFY(!r->check()->isChecked());
+    QVERIFY(repaints.count() >= 1);
+
+    LayerRow* road = w.layerPanel()->rows()[1];
+    QTest::mouseClick(road, Qt::LeftButton, {}, QPoint(road->width() - 4, road->height() / 2));
+    QVERIFY(road->check()->isChecked());
+    QCOMPARE(vis, (std::map<int, bool>{{-5, false}, {3, true}, {4, false}, {9, false}, {10, false}, {12, false}}));
+    QTest::mouseClick(road->check(), Qt::LeftButton);   // the box itself toggles once
+    QCOMPARE(vis.at(3), false);
+
+    QTest::mouseClick(w.control("btnAll"), Qt::LeftButton);
+    for (const auto& [layer, shown] : vis) QVERIFY(shown);
+    for (LayerRow* r : w.layerPanel()->rows()) QVERIFY(r->check()->isChecked());
+}
+
+void WindowTest::togglesRegroupWithoutRebuildingRows() {
+    MainWindow w;
+    openJob(w);
+    const QList<LayerRow*> rows = w.layerPanel()->rows();
+    const QString stats = w.statsBox()->plainText();
+    w.viewer().state.layerVis[5] = false;
+    w.viewer().state.view = ViewTf{1, 2, 3};
+    qobject_cast<QCheckBox*>(w.control("chkStitch"))->click();
+    qobject_cast<QCheckBox*>(w.control("chkSheet"))->click();
+    QVERIFY(w.viewer().state.stitchOn);
+    QVERIFY(w.viewer().state.sheetOn);
+    QCOMPARE(w.layerPanel()->rows(), rows);
+    QCOMPARE(w.viewer().state.layerVis.at(5), false);
+    QCOMPARE(w.statsBox()->plainText(), stats);
+    QCOMPARE(w.viewer().state.view.k, 3.0);
+    QCOMPARE(w.statusText(), QStringLiteral("JOB: 3 entities on 2 layers"));
+}
+
+void WindowTest::dropOnTheStage() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("JOB.PL1"), jobPl1());
+    writeFile(dir.filePath("JOB.PL2"), jobPl2());
+    MainWindow w;
+    DrawingStage* stage = w.stage();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.filePath("JOB.PL1")), QUrl::fromLocalFile(dir.filePath("JOB.PL2"))});
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(stage, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(stage->dragOver());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(stage, &leave);
+    QVERIFY(!stage->dragOver());
+
+    QApplication::sendEvent(stage, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(stage, &drop);
+    QVERIFY(!stage->dragOver());
+    QTRY_COMPARE(w.statusText(), QStringLiteral("JOB: 3 entities on 2 layers"));
+    QVERIFY(stage->dropZone()->isHidden());
+}
+
+void WindowTest::openChooserHandsFilesToIntake() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("JOB.PL1"), jobPl1());
+    MainWindow w;
+    QStringList endings;
+    w.setFileChooser([&](const QString&, const QStringList& e) {
+        endings = e;
+        return QStringList{dir.filePath("JOB.PL1")};
+    });
+    qobject_cast<QPushButton*>(w.control("fileInput"))->click();
+    QTRY_COMPARE(w.viewer().state.baseName, QStringLiteral("JOB"));
+    QCOMPARE(endings, (QStringList{".pl1", ".pl2", ".crd", ".idx", ".PL1", ".PL2", ".CRD", ".IDX"}));
+}
+
+void WindowTest::paletteFollowsTheSystem() {
+    const QPalette system = QApplication::palette();
+    MainWindow w;
+    QCOMPARE(w.darkScheme(), prefersDark(system));
+    QPalette dark = system;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QApplication::setPalette(dark);
+    QTRY_VERIFY(w.darkScheme());
+    QVERIFY(w.styleSheet().contains("#101215"));
+    QPalette light = system;
+    light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+    light.setColor(QPalette::WindowText, QColor(0x10, 0x10, 0x10));
+    QApplication::setPalette(light);
+    QTRY_VERIFY(!w.darkScheme());
+    QVERIFY(!w.styleSheet().contains("#101215"));
+    QApplication::setPalette(system);
+}
+
+void WindowTest::exportDxf() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    MainWindow w(desk.host());
+    QTRY_COMPARE(desk.commands, QStringList{"cli_files"});
+    w.exportDxf();   // no drawing: nothing happens
+    QVERIFY(desk.dialogNames.isEmpty());
+    openJob(w);
+    const QString opened = w.statusText();
+
+    // Cancelled: nothing sent to the host, the message stays.
+    w.exportDxf();
+    QCOMPARE(desk.dialogNames, QStringList{"JOB.dxf"});
+    QCOMPARE(desk.dialogFilters[0].name, QStringLiteral("DXF drawing"));
+    QCOMPARE(desk.dialogFilters[0].extensions, QStringList{"dxf"});
+    QTest::qWait(20);
+    QCOMPARE(desk.commands, QStringList{"cli_files"});
+    QCOMPARE(w.statusText(), opened);
+
+    // Saved: the message begins with the chosen path.
+    const QString path = dir.filePath("plan (final).dxf");
+    desk.chosen = path;
+    qobject_cast<QPushButton*>(w.control("btnExport"))->click();
+    QTRY_VERIFY(w.statusText() != opened);
+    const QByteArray dxf = readFile(path);
+    QVERIFY(dxf.contains("\nENTITIES\n") && dxf.endsWith("\nEOF\n"));
+    const qsizetype kb = (2 * dxf.size() + 1024) / 2048;
+    QCOMPARE(w.statusText(), path + QStringLiteral(" exported, verified OK (%1 KB)").arg(kb));
+    QCOMPARE(desk.commands.last(), QStringLiteral("save_file"));
+
+    // A failed write keeps the last message.
+    w.viewer().setMsg("before");
+    desk.chosen = dir.filePath("missing/plan.dxf");
+    w.exportDxf();
+    QTRY_COMPARE(desk.commands.size(), 3);
+    QTest::qWait(20);
+    QCOMPARE(w.statusText(), QStringLiteral("before"));
+}
+
+void WindowTest::batchToZip() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    MainWindow w(desk.host());
+    openJob(w);
+    const std::size_t groups = w.viewer().state.byLayer.size();
+    const QList<IncomingFile> chosen = {onDisk(dir, "A.PL1", jobPl1()), onDisk(dir, "A.PL2", jobPl2()),
+                                        onDisk(dir, "B.PL2", jobPl2()), onDisk(dir, "c.pl1", jobPl1())};
+    QStringList shown;
+    QList<int> fills;
+    connect(&w.viewer(), &Viewer::messageChanged, this, [&](const QString& m) {
+        shown << m;
+        fills << (w.progress()->isHidden() ? -1 : w.progress()->percent());
+    });
+    const QString zip = dir.filePath("out.zip");
+    desk.chosen = zip;
+    w.setFileChooser([&](const QString&, const QStringList& endings) {
+        QStringList paths;
+        for (const IncomingFile& f : chosen) paths << f.path;
+        return endings == QStringList{".pl1", ".pl2", ".PL1", ".PL2"} ? paths : QStringList();
+    });
+    qobject_cast<QPushButton*>(w.control("batchInput"))->click();
+    QTRY_VERIFY(!w.batch()->running());
+
+    const QByteArray archive = readFile(zip);
+    QVERIFY(archive.startsWith("PK\x03\x04"));
+    QVERIFY(archive.contains("A.dxf") && archive.contains("c.dxf") && !archive.contains("B.dxf"));
+    QCOMPARE(shown, (QStringList{"batch 1/2: A\u2026", "batch 2/2: c\u2026",
+                                 "batch: 2 DXF \u2192 " + zip + " (0.0 MB)"}));
+    QCOMPARE(fills, (QList<int>{0, 50, -1}));
+    QCOMPARE(desk.dialogNames, QStringList{"pl-dxf.zip"});
+    QCOMPARE(desk.dialogFilters[0].name, QStringLiteral("ZIP archive"));
+    QCOMPARE(desk.dialogFilters[0].extensions, QStringList{"zip"});
+    // The open drawing is left as it was.
+    QCOMPARE(w.viewer().state.baseName, QStringLiteral("JOB"));
+    QCOMPARE(w.viewer().state.byLayer.size(), groups);
+}
+
+// Each row: files chosen, what the save dialog answers, the messages shown.
+void WindowTest::batchFailures() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    MainWindow w(desk.host());
+    QStringList shown;
+    connect(&w.viewer(), &Viewer::messageChanged, this, [&](const QString& m) { shown << m; });
+    auto run = [&](const QList<IncomingFile>& chosen, std::optional<QString> answer) {
+        shown.clear();
+        desk.chosen = answer;
+        w.startBatch(chosen);
+        for (int i = 0; i < 500 && w.batch()->running(); ++i) QTest::qWait(10);
+        QTest::qWait(20);
+        return w.progress()->isHidden() ? shown : QStringList{"<strip still shown>"};
+    };
+    const IncomingFile bad = onDisk(dir, "BAD.PL1", damagedPl1());
+    const IncomingFile good = onDisk(dir, "JOB.PL1", jobPl1());
+    const IncomingFile gone{"GONE.PL1", dir.filePath("GONE.PL1"), std::nullopt};
+
+    QCOMPARE(run({}, {}), QStringList());
+    QCOMPARE(run({onDisk(dir, "B.PL2", jobPl2()), onDisk(dir, "S.CRD", crdPoints78())}, {}),
+             QStringList{"batch: no PL1 files among selection"});
+    QCOMPARE(run({bad, gone}, dir.filePath("x.zip")),
+             (QStringList{"batch 1/2: BAD\u2026", "batch 2/2: GONE\u2026", "batch: nothing converted"}));
+    QVERIFY(desk.dialogNames.isEmpty());
+    const QString zip = dir.filePath("some.zip");
+    QCOMPARE(run({good, bad, gone}, zip).last(),
+             "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD, GONE");
+    // Cancelled and failed saves hide the strip and leave the last progress message.
+    QCOMPARE(run({good}, std::nullopt), QStringList{"batch 1/1: JOB\u2026"});
+    QCOMPARE(run({good}, dir.filePath("no/such/dir/x.zip")), QStringList{"batch 1/1: JOB\u2026"});
+
+    // A batch chosen while one runs starts when the first has ended.
+    shown.clear();
+    desk.chosen = zip;
+    w.startBatch({good});
+    w.startBatch({bad, good});
+    for (int i = 0; i < 500 && shown.size() < 5; ++i) QTest::qWait(10);
+    QCOMPARE(shown, (QStringList{"batch 1/1: JOB\u2026", "batch: 1 DXF \u2192 " + zip + " (0.0 MB)",
+                                 "batch 1/2: BAD\u2026", "batch 2/2: JOB\u2026",
+                                 "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD"}));
+}
+
+void WindowTest::screenshots() {
+    QDir().mkpath(screenshotDir());
+    TestDesk desk;
+    MainWindow w(desk.host());
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (bool dark : {false, true}) {
+        w.applyScheme(dark);
+        QVERIFY(w.grab().save(screenshotDir() + (dark ? "/start-dark.png" : "/start-light.png")));
+    }
+    w.viewer().loadFiles({IncomingFile{"LAY.PL1", {}, layeredPl1()}, IncomingFile{"SITE.CRD", {}, crdPoints78()}});
+    QTRY_VERIFY(!w.viewer().busy());
+    for (bool dark : {false, true}) {
+        w.applyScheme(dark);
+        QVERIFY(w.grab().save(screenshotDir() + (dark ? "/open-dark.png" : "/open-light.png")));
+    }
+    w.resize(900, 600);
+    QTest::qWait(20);
+    QVERIFY(w.grab().save(screenshotDir() + "/open-dark-small.png"));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,20 @@
+// The converting modes of the command line: drawings to a ZIP archive, a folder of DXF
+// files or one DXF file, and the verifier run on any DXF file. Each returns the exit
+// status and prints its own messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/model.h"
+
+namespace dl {
+
+// Where -o OUT sends the DXF texts.
+enum class OutputKind { Zip, Folder, SingleDxf };
+OutputKind outputKindOf(const std::string& out);   // "DIR/" or an existing folder, "*.dxf", else ZIP
+
+int runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles);
+int runCheck(const std::string& dxfPath);
+
+}  // namespace dl

@@ -1,0 +1,65 @@
+#include "viewer/desktop.h"
+
+#include <QJsonArray>
+
+#include "host/base64.h"
+
+namespace dl {
+
+void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,
+                   const QString& filterName, const QStringList& extensions,
+                   std::function<void(const SaveResult&)> done) {
+    if (!host.saveDialog || !host.request) {
+        done(SaveResult{});
+        return;
+    }
+    const auto request = host.request;
+    host.saveDialog(defaultName, SaveFilter{filterName, extensions},
+                    [request, bytes, done](const std::optional<QString>& path) {
+                        if (!path) {
+                            done(SaveResult{});
+                            return;
+                        }
+                        const std::string b64 = b64FromBytes(
+                            {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
+                        QJsonObject args{{QStringLiteral("path"), *path},
+                                         {QStringLiteral("dataB64"), QString::fromLatin1(b64)}};
+                        const QString chosen = *path;
+                        request(
+                            QStringLiteral("save_file"), args,
+                            [done, chosen](const QJsonValue&) { done(SaveResult{SaveResult::Saved, chosen, {}}); },
+                            [done, chosen](const QString& error) {
+                                done(SaveResult{SaveResult::Failed, chosen, error});
+                            });
+                    });
+}
+
+std::optional<QList<IncomingFile>> filesFromCliAnswer(const QJsonValue& answer) {
+    if (!answer.isArray()) return std::nullopt;
+    QList<IncomingFile> files;
+    for (const QJsonValue& v : answer.toArray()) {
+        const QJsonValue name = v.toObject().value(QStringLiteral("name"));
+        const QJsonValue data = v.toObject().value(QStringLiteral("data"));
+        if (!name.isString() || !data.isString()) return std::nullopt;
+        const std::optional<std::vector<std::uint8_t>> bytes = bytesFromB64(data.toString().toStdString());
+        if (!bytes) return std::nullopt;
+        IncomingFile f;
+        f.name = name.toString();
+        f.data = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+        files.append(std::move(f));
+    }
+    return files;
+}
+
+void requestCliFiles(const DesktopHost& host, std::function<void(const QList<IncomingFile>&)> handOver) {
+    if (!host.request) return;
+    host.request(
+        QStringLiteral("cli_files"), QJsonObject(),
+        [handOver](const QJsonValue& answer) {
+            const std::optional<QList<IncomingFile>> files = filesFromCliAnswer(answer);
+            if (files && !files->isEmpty()) handOver(*files);
+        },
+        [](const QString&) {});
+}
+
+}  // namespace dl

@@ -1,0 +1,16 @@
+// The "Export DXF" command: the open drawing as the user sees it (the assembled entity
+// list under the current toggles, hidden layers included) written as DXF, verified, and
+// offered through the save dialog.
+#pragma once
+
+#include "viewer/desktop.h"
+#include "viewer/viewer.h"
+
+namespace dl {
+
+// Does nothing without an open drawing. After a save the status line reads the export
+// note with the chosen path in place of the proposed file name; a cancelled dialog or a
+// failed write leaves the status line as it was.
+void exportDxf(Viewer& viewer, const DesktopHost& host);
+
+}  // namespace dl

@@ -1,0 +1,113 @@
+// The main window: header bar with every command, the batch progress strip, the side
+// panel (layers and statistics) beside the drawing stage, and the footer with the
+// coordinate readout, zoom label, status message and version.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+#include "viewer/desktop.h"
+#include "viewer/style.h"
+#include "viewer/viewer.h"
+
+namespace dl {
+
+class BatchRun;
+class DrawingStage;
+class ElidedLabel;
+class LayerPanel;
+class ProgressStrip;
+class StatsBox;
+
+// Addresses of the product's web site.
+extern const char* const kSiteName;          // shown on the back link
+extern const char* const kSiteUrl;           // the back link outside the desktop program
+extern const char* const kProductPageUrl;    // the back link in the desktop program
+extern const char* const kInstallerUrl;      // the desktop download link
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // With a host the window runs in desktop mode: no context menus, the back link opens
+    // the product page, the installer link is hidden, and the command-line files are
+    // asked for once and opened.
+    explicit MainWindow(std::optional<DesktopHost> host = std::nullopt, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Viewer& viewer() { return viewer_; }
+    bool desktopMode() const { return host_.has_value(); }
+    bool darkScheme() const { return dark_; }
+    const Palette& colors() const { return dark_ ? darkPalette() : lightPalette(); }
+
+    // Dresses the window in the dark or light palette. The window calls it at start and
+    // whenever the system's palette changes between dark and light.
+    void applyScheme(bool dark);
+
+    // The multi-file chooser behind "Open…" and "Batch → ZIP": a title and the accepted
+    // name endings; returns the chosen paths in the chooser's order.
+    using FileChooser = std::function<QStringList(const QString& title, const QStringList& endings)>;
+    void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+
+    void exportDxf();
+    void startBatch(const QList<IncomingFile>& chosen);
+
+    // Parts, for the view and for tests.
+    DrawingStage* stage() const { return stage_; }
+    LayerPanel* layerPanel() const { return layers_; }
+    StatsBox* statsBox() const { return stats_; }
+    ProgressStrip* progress() const { return prog_; }
+    BatchRun* batch() const { return batch_; }
+    QWidget* control(const char* name) const;   // by object name, e.g. "btnExport"
+    QString statusText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildSide();
+    QWidget* buildFooter();
+    void wireViewer();
+    void startDesktopMode();
+    void openChosenFiles();
+    void chooseBatchFiles();
+    void onDrawingOpened();
+    void followLink(const char* url);
+
+    Viewer viewer_;
+    std::optional<DesktopHost> host_;
+    bool dark_ = false;
+    FileChooser chooseFiles_;
+
+    QPushButton* lnkBack_ = nullptr;
+    QPushButton* lnkDesktop_ = nullptr;
+    QPushButton* fileInput_ = nullptr;
+    QCheckBox* chkStitch_ = nullptr;
+    QCheckBox* chkSheet_ = nullptr;
+    QPushButton* btnRot_ = nullptr;
+    QPushButton* btnMeas_ = nullptr;
+    QPushButton* btnFit_ = nullptr;
+    QPushButton* batchInput_ = nullptr;
+    QPushButton* btnExport_ = nullptr;
+    ProgressStrip* prog_ = nullptr;
+    QWidget* side_ = nullptr;
+    LayerPanel* layers_ = nullptr;
+    StatsBox* stats_ = nullptr;
+    DrawingStage* stage_ = nullptr;
+    QLabel* coord_ = nullptr;
+    QLabel* zoomlbl_ = nullptr;
+    ElidedLabel* msg_ = nullptr;
+    BatchRun* batch_ = nullptr;
+};
+
+// The system's multi-file dialog.
+QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings);
+
+}  // namespace dl

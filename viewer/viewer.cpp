@@ -1,0 +1,156 @@
+#include "viewer/viewer.h"
+
+#include <exception>
+
+#include <QFile>
+#include <QMetaObject>
+
+#include "core/drawing_files.h"
+
+namespace dl {
+namespace {
+
+Bytes asBytes(const QByteArray& a) {
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+}
+
+QString extensionOf(const QString& name) { return QString::fromStdString(fileExtension(name.toStdString())); }
+
+// The name without its last "." and what follows; letter case is kept.
+QString stemOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+}  // namespace
+
+std::optional<QByteArray> readIncoming(const IncomingFile& f, QString& error) {
+    if (f.data) return *f.data;
+    QFile file(f.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+Viewer::Viewer(QObject* parent) : QObject(parent) { stats_.append({QString::fromLatin1(kStatsAtStart), QString()}); }
+
+void Viewer::setMsg(const QString& text) {
+    msg_ = text;
+    emit messageChanged(msg_);
+}
+
+void Viewer::loadFiles(const QList<IncomingFile>& files) {
+    queue_.append(files);
+    if (!reading_) takeNextFile();
+}
+
+// Takes files from the queue until one has to be read; files that are only
+// acknowledged or skipped are dealt with at once.
+void Viewer::takeNextFile() {
+    while (!queue_.isEmpty()) {
+        const IncomingFile f = queue_.takeFirst();
+        const QString ext = extensionOf(f.name);
+        if (ext == QLatin1String("CRD")) {
+            readLater(f, &Viewer::crdRead);
+            return;
+        }
+        if (ext == QLatin1String("IDX") || ext == QLatin1String("CGI")) {
+            setMsg(msgNoted(f.name));
+            continue;
+        }
+        if (ext != QLatin1String("PL1") && ext != QLatin1String("PL2")) continue;
+        const QString stem = stemOf(f.name);
+        if (state.pend.name && *state.pend.name != stem) {
+            state.pend.pl1.reset();
+            state.pend.pl2.reset();
+        }
+        state.pend.name = stem;
+        readLater(f, &Viewer::drawingFileRead);
+        return;
+    }
+    emit intakeIdle();
+}
+
+void Viewer::readLater(const IncomingFile& f, void (Viewer::*handle)(const IncomingFile&, const QByteArray&)) {
+    reading_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, f, handle] {
+            QString error;
+            const std::optional<QByteArray> bytes = readIncoming(f, error);
+            reading_ = false;
+            if (bytes) (this->*handle)(f, *bytes);
+            else setMsg(msgUnreadable(f.name, error));
+            takeNextFile();
+        },
+        Qt::QueuedConnection);
+}
+
+void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
+    state.crdPts = parseCRD(asBytes(bytes));
+    const bool pl1Pending = state.pend.pl1.has_value();
+    if (pl1Pending && !openModel(*state.pend.name, *state.pend.pl1, state.pend.pl2.value_or(QByteArray())))
+        return;
+    setMsg(msgCrdLoaded(f.name, state.crdPts->size(), pl1Pending));
+}
+
+void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
+    const bool isPl1 = extensionOf(f.name) == QLatin1String("PL1");
+    (isPl1 ? state.pend.pl1 : state.pend.pl2) = bytes;
+    const QString stem = *state.pend.name;
+    if (!state.pend.pl1) {
+        setMsg(msgWaitingForPl1(f.name, stem));
+        return;
+    }
+    if (!openModel(stem, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()))) return;
+    if (!state.pend.pl2) setMsg(msgPl1Only(stem));
+}
+
+bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteArray& pl2) {
+    Model built;
+    try {
+        built = buildModel(asBytes(pl1), asBytes(pl2), state.crdPts ? &*state.crdPts : nullptr);
+    } catch (const std::exception& e) {
+        // The one file the reader cannot frame at all; what is on screen stays.
+        setMsg(msgNotOpened(name, QString::fromUtf8(e.what())));
+        return false;
+    }
+    state.model = std::move(built);
+    state.baseName = name;
+    regroup(state);
+    state.layerVis.clear();
+    for (const LayerGroup& g : state.byLayer) state.layerVis[g.layer] = true;
+    emit layersRebuilt();
+    emit fitRequested();
+    emit repaintRequested();
+    emit drawingOpened();
+    stats_ = statsLines(*state.model, name, state.crdPts);
+    emit statsChanged();
+    setMsg(msgOpened(name, state.model->ents.size(), state.byLayer.size()));
+    return true;
+}
+
+void Viewer::reassemble() {
+    if (!state.model) return;
+    regroup(state);
+    emit repaintRequested();
+}
+
+void Viewer::setStitch(bool on) {
+    state.stitchOn = on;
+    reassemble();
+}
+
+void Viewer::setSheet(bool on) {
+    state.sheetOn = on;
+    reassemble();
+}
+
+}  // namespace dl

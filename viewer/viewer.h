@@ -1,0 +1,82 @@
+// The controller of the main window: takes in the files handed over (dropped, opened,
+// or named on the command line), pairs each drawing's PL1 and PL2 by stem, keeps the
+// points of the last CRD file, opens drawings and regroups them when a toggle changes.
+//
+// The window's panels, the view and the painter read `state` directly and follow the
+// signals; nothing here knows about widgets, so the whole intake can be driven in tests.
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "viewer/viewer_state.h"
+
+namespace dl {
+
+// One file handed to the viewer: its name without directories and where its bytes
+// come from, either already in memory (command-line files) or a path to read.
+struct IncomingFile {
+    QString name;
+    QString path;
+    std::optional<QByteArray> data;
+};
+
+class Viewer : public QObject {
+    Q_OBJECT
+public:
+    explicit Viewer(QObject* parent = nullptr);
+
+    ViewerState state;
+
+    // Queues the files, in order, behind any still being taken in. Each file is read as
+    // a later event on this thread, and the next file is taken only once the read before
+    // it has been handled: the pending pair then always holds files of its own stem, and
+    // every file of a multi-drawing drop is seen in the order it was handed over.
+    void loadFiles(const QList<IncomingFile>& files);
+
+    // Builds and shows a drawing from the two byte strings (the PL2 ones may be empty).
+    // False when the PL1 file cannot be read at all; then nothing on screen changes.
+    bool openModel(const QString& name, const QByteArray& pl1, const QByteArray& pl2);
+
+    // After a toggle: regroups the open drawing by layer and repaints; no refit.
+    void reassemble();
+    void setStitch(bool on);
+    void setSheet(bool on);
+
+    // Requests a repaint of the drawing.
+    void draw() { emit repaintRequested(); }
+
+    void setMsg(const QString& text);
+    const QString& message() const { return msg_; }
+    const QList<StatsLine>& stats() const { return stats_; }
+    bool busy() const { return reading_ || !queue_.isEmpty(); }
+
+signals:
+    void messageChanged(const QString& text);
+    void statsChanged();
+    void layersRebuilt();     // the layer panel is to be rebuilt from state.byLayer
+    void fitRequested();      // the view is to be fitted to state.model
+    void repaintRequested();
+    void drawingOpened();     // after every successful opening
+    void intakeIdle();        // every queued file has been handled
+
+private:
+    void takeNextFile();
+    void readLater(const IncomingFile& f, void (Viewer::*handle)(const IncomingFile&, const QByteArray&));
+    void crdRead(const IncomingFile& f, const QByteArray& bytes);
+    void drawingFileRead(const IncomingFile& f, const QByteArray& bytes);
+
+    QList<IncomingFile> queue_;
+    bool reading_ = false;
+    QString msg_ = QString::fromLatin1(kMsgAtStart);
+    QList<StatsLine> stats_;
+};
+
+// The file's whole content, or the reason it cannot be had.
+std::optional<QByteArray> readIncoming(const IncomingFile& f, QString& error);
+
+}  // namespace dl

@@ -1,0 +1,104 @@
+#include "viewer/viewer_state.h"
+
+#include <algorithm>
+
+#include <QStringList>
+
+namespace dl {
+
+const char* const kMsgAtStart = "no drawing loaded";
+const char* const kStatsAtStart = "drop files to begin";
+
+Toggles toggles(const ViewerState& s) { return Toggles{s.stitchOn, s.sheetOn}; }
+
+void regroup(ViewerState& s) {
+    s.byLayer.clear();
+    s.assembled.clear();
+    if (!s.model) return;
+    s.assembled = assembleModel(*s.model, toggles(s));
+    s.byLayer = groupByLayer(s.assembled);
+}
+
+namespace {
+
+int counted(const Counters& c, const char* key) {
+    const auto it = c.find(key);
+    return it == c.end() ? 0 : it->second;
+}
+
+long long total(const Counters& c) {
+    long long n = 0;
+    for (const auto& [key, count] : c) n += count;
+    return n;
+}
+
+// Entity kinds in the order each first occurs, with their counts.
+std::vector<std::pair<const char*, int>> kindCounts(const std::vector<Entity>& ents) {
+    std::vector<std::pair<const char*, int>> out;
+    for (const Entity& e : ents) {
+        const char* kind = kindName(e);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == kind; });
+        if (it == out.end()) out.emplace_back(kind, 1);
+        else ++it->second;
+    }
+    return out;
+}
+
+}  // namespace
+
+QList<StatsLine> statsLines(const Model& m, const QString& name, const std::optional<CrdPoints>& crd) {
+    QList<StatsLine> lines;
+    lines.append({QString(), name});
+    lines.append({QStringLiteral("records: "), QString::number(m.nrec)});
+    const auto kinds = kindCounts(m.ents);
+    for (const auto& [kind, count] : kinds)
+        lines.append({QString::fromLatin1(kind) + QStringLiteral(": "), QString::number(count)});
+    if (kinds.empty()) lines.append(StatsLine{});
+    lines.append({QStringLiteral("non-graphic: %1").arg(total(m.meta)), QString()});
+    if (crd) lines.append({QStringLiteral("crd points: "), QString::number(crd->size())});
+    const long long needsCrd = counted(m.skip, "L:ptref") + counted(m.skip, "A:ptref");
+    lines.append({QStringLiteral("needs CRD pts: %1").arg(needsCrd), QString()});
+    lines.append({QStringLiteral("skipped: %1").arg(total(m.skip) - needsCrd), QString()});
+    return lines;
+}
+
+QString statsPlainText(const QList<StatsLine>& lines) {
+    QStringList out;
+    for (const StatsLine& l : lines) out << l.text + l.value;
+    return out.join(QLatin1Char('\n'));
+}
+
+QString msgOpened(const QString& name, std::size_t entities, std::size_t layers) {
+    return QStringLiteral("%1: %2 entities on %3 layers")
+        .arg(name, QString::number(entities), QString::number(layers));
+}
+
+QString msgPl1Only(const QString& stem) {
+    return QStringLiteral("%1.PL1 only \u2014 texts, polylines and point lines live in %1.PL2, drop it to add them")
+        .arg(stem);
+}
+
+QString msgWaitingForPl1(const QString& fileName, const QString& stem) {
+    return QStringLiteral("%1 loaded \u2014 drop %2.PL1 to open").arg(fileName, stem);
+}
+
+QString msgCrdLoaded(const QString& fileName, std::size_t points, bool pl1Pending) {
+    // One arg() call with every value, so that a "%" in a file name is never substituted.
+    return QStringLiteral("%1: %2 points loaded \u2014 %3")
+        .arg(fileName, QString::number(points),
+             pl1Pending ? QStringLiteral("point references resolved") : QStringLiteral("drop PL1/PL2 to draw"));
+}
+
+QString msgNoted(const QString& fileName) {
+    return QStringLiteral("%1 noted \u2014 points are read from the CRD file directly").arg(fileName);
+}
+
+QString msgNotOpened(const QString& name, const QString& reason) {
+    return QStringLiteral("%1: not opened \u2014 %2").arg(name, reason);
+}
+
+QString msgUnreadable(const QString& fileName, const QString& reason) {
+    return QStringLiteral("%1: could not be read \u2014 %2").arg(fileName, reason);
+}
+
+}  // namespace dl

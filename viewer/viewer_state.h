@@ -1,0 +1,73 @@
+// The viewer state: what the window knows about the open drawing and the files handed
+// over so far, and the texts it shows about them. Plain data plus free functions that
+// compute from it; the controller that changes it over time is viewer/viewer.h.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "core/model.h"
+#include "core/pool.h"
+
+namespace dl {
+
+// The view transform: the world point (feet) shown at the lower-left corner of the
+// unturned stage, and the scale in logical pixels per foot.
+struct ViewTf {
+    double x = 0, y = 0, k = 1;
+};
+
+// The files of one drawing collected so far: both byte strings belong to `name`.
+struct PendingPair {
+    std::optional<QByteArray> pl1, pl2;
+    std::optional<QString> name;
+};
+
+struct ViewerState {
+    std::optional<Model> model;
+    QString baseName = QStringLiteral("drawing");
+    ViewTf view;
+    std::map<int, bool> layerVis;                // a group without an entry counts as hidden
+    std::vector<Entity> assembled;               // the list that byLayer points into
+    std::vector<LayerGroup> byLayer;             // groups in painting order
+    PendingPair pend;
+    std::optional<CrdPoints> crdPts;             // never cleared, only replaced
+    bool stitchOn = false;
+    bool sheetOn = false;
+    int rotQ = 0;
+    bool measOn = false, measDone = false;
+    std::vector<Pt> measPts;
+};
+
+Toggles toggles(const ViewerState& s);
+
+// Assembles the open model under the current toggles and regroups it by layer.
+void regroup(ViewerState& s);
+
+// The statistics box: one entry per line; `value` is drawn highlighted after `text`.
+struct StatsLine {
+    QString text;
+    QString value;
+    bool operator==(const StatsLine&) const = default;
+};
+QList<StatsLine> statsLines(const Model& m, const QString& name, const std::optional<CrdPoints>& crd);
+QString statsPlainText(const QList<StatsLine>& lines);   // lines joined by line feeds
+
+// The status messages of file intake.
+QString msgOpened(const QString& name, std::size_t entities, std::size_t layers);
+QString msgPl1Only(const QString& stem);
+QString msgWaitingForPl1(const QString& fileName, const QString& stem);
+QString msgCrdLoaded(const QString& fileName, std::size_t points, bool pl1Pending);
+QString msgNoted(const QString& fileName);
+QString msgNotOpened(const QString& name, const QString& reason);
+QString msgUnreadable(const QString& fileName, const QString& reason);
+
+extern const char* const kMsgAtStart;     // "no drawing loaded"
+extern const char* const kStatsAtStart;   // "drop files to begin"
+
+}  // namespace dl
