@@ -111,7 +111,10 @@ TEST(Sheet, UnusableRotationLeavesTheSheetUnplaced) {
         const Model m = build(b, p.b);
         EXPECT_FALSE(m.sheetTf);
         EXPECT_EQ(m.ents[1].layer, kSheetLayer);  // still recognised as sheet content
-        for (const Entity& e : assembleModel(m, {true, true}))
-            if (const Text* t = std::get_if<Text>(&e.g)) EXPECT_TRUE(std::isfinite(t->x) && std::isfinite(t->y));
+        for (const Entity& e : assembleModel(m, {true, true})) {
+            if (const Text* t = std::get_if<Text>(&e.g)) {
+                EXPECT_TRUE(std::isfinite(t->x) && std::isfinite(t->y));
+            }
+        }
     }
 }
