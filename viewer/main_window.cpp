@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSpacerItem>
 #include <QStyle>
@@ -184,7 +185,8 @@ QWidget* MainWindow::buildHeader() {
     connect(btnFit_, &QPushButton::clicked, stage_, &DrawingStage::fit);
     connect(batchInput_, &QPushButton::clicked, this, &MainWindow::chooseBatchFiles);
     connect(btnExport_, &QPushButton::clicked, this, &MainWindow::exportDxf);
-    // The quarter turn and the measuring tool come with the view.
+    connect(btnRot_, &QPushButton::clicked, &viewer_, &Viewer::rotate);
+    connect(btnMeas_, &QPushButton::clicked, &viewer_, &Viewer::toggleMeasure);
     return header;
 }
 
@@ -237,6 +239,19 @@ void MainWindow::wireViewer() {
     connect(&viewer_, &Viewer::fitRequested, stage_, &DrawingStage::fit);
     connect(&viewer_, &Viewer::repaintRequested, stage_->canvas(), &Canvas::draw);
     connect(&viewer_, &Viewer::drawingOpened, this, &MainWindow::onDrawingOpened);
+    connect(&viewer_, &Viewer::rotationChanged, this,
+            [this](int rotQ) { btnRot_->setText(QString::fromStdString(rotLabel(rotQ))); });
+    connect(&viewer_, &Viewer::measuringChanged, this, &MainWindow::showMeasuring);
+    connect(stage_->canvas(), &Canvas::zoomLabelChanged, zoomlbl_, &QLabel::setText);
+    connect(stage_->canvas(), &Canvas::readoutChanged, coord_, &QLabel::setText);
+}
+
+// The measure button's active look while measuring: accent border and text, bold.
+void MainWindow::showMeasuring(bool on) {
+    btnMeas_->setProperty("active", on);
+    btnMeas_->setFont(monoFont(12, on ? QFont::Bold : QFont::Normal, 0.06));
+    btnMeas_->style()->unpolish(btnMeas_);
+    btnMeas_->style()->polish(btnMeas_);
 }
 
 void MainWindow::onDrawingOpened() {
@@ -253,13 +268,21 @@ void MainWindow::startDesktopMode() {
     });
 }
 
-// Watches the application for two things: a change of the system palette (the light or
-// dark preference may have changed with it), and, in desktop mode, context menus, which
-// open nowhere in the window.
+// Watches the application for three things: a change of the system palette (the light
+// or dark preference may have changed with it), the Escape key of the measuring tool,
+// and, in desktop mode, context menus, which open nowhere in the window.
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == qApp && e->type() == QEvent::ApplicationPaletteChange) {
         const bool dark = prefersDark(QGuiApplication::palette());
         if (dark != dark_) applyScheme(dark);
+    }
+    // Escape anywhere in the window clears the measurement while measuring; otherwise
+    // the key is left to whoever wants it.
+    if (e->type() == QEvent::KeyPress && viewer_.state.measOn &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        viewer_.measEscape();
+        return true;
     }
     if (host_ && e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)

@@ -79,6 +79,7 @@ private:
     void openChosenFiles();
     void chooseBatchFiles();
     void onDrawingOpened();
+    void showMeasuring(bool on);
     void followLink(const char* url);
 
     Viewer viewer_;

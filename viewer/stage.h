@@ -3,30 +3,64 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QWidget>
 
 #include "viewer/style.h"
+#include "viewer/view.h"
 #include "viewer/viewer.h"
 
 namespace dl {
 
-// The surface the drawing is painted on. It paints nothing yet: the stage's sheet
-// colour shows through it, and repaint requests only schedule an empty paint.
+// The surface the drawing is painted on, covering the stage: an image at the display's
+// device-pixel ratio that `paint` draws into at most once per display frame, and the
+// pointer handling of the view (drag to pan, wheel to zoom, coordinate readout) and of
+// the measuring tool (clicks, double-click to finish).
 class Canvas : public QWidget {
     Q_OBJECT
 public:
     Canvas(Viewer& viewer, QWidget* parent);
 
-    // Requests a repaint; requests before the next paint collapse into one.
-    void draw() { update(); }
+    // Requests a repaint: any number of requests before the next display frame give one
+    // paint; a request made while painting gives one more at the following frame.
+    void draw();
+    // Fits the view to the open drawing and repaints; nothing without entities.
+    void fit();
+    void setColors(const Palette& p) { colors_ = p; }
+
+    // The view, turn and stage size that mappings use now.
+    Viewport viewport() const;
+    const QImage& surface() const { return surface_; }
+    int paintCount() const { return paints_; }
+
+signals:
+    void zoomLabelChanged(const QString& text);
+    void readoutChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
+    void resizeSurface();
+    void paintSurface();
+    void startDrag(QPointF pos);
+
     Viewer& viewer_;
+    Palette colors_;
+    QImage surface_;
+    bool rafPending_ = false;
+    int paints_ = 0;
+    bool dragging_ = false;
+    QPointF last_, down_;
+    bool finishOnRelease_ = false;   // the release that ends a double-click
 };
 
 class DrawingStage : public QWidget {
@@ -38,7 +72,7 @@ public:
     QWidget* dropZone() const { return drop_; }
     bool dragOver() const { return dragOver_; }
     void hideDropZone() { drop_->hide(); }
-    void fit() {}   // fitting the view to the drawing comes with the view
+    void fit() { cv_->fit(); }
     void applyPalette(const Palette& p);
 
 protected:

@@ -1,11 +1,13 @@
 #include "viewer/viewer.h"
 
+#include <cmath>
 #include <exception>
 
 #include <QFile>
 #include <QMetaObject>
 
 #include "core/drawing_files.h"
+#include "viewer/measure.h"
 
 namespace dl {
 namespace {
@@ -123,6 +125,7 @@ bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteAr
         return false;
     }
     state.model = std::move(built);
+    state.snap.reset();   // the snap candidates belong to the model they came from
     state.baseName = name;
     regroup(state);
     state.layerVis.clear();
@@ -152,5 +155,57 @@ void Viewer::setSheet(bool on) {
     state.sheetOn = on;
     reassemble();
 }
+
+void Viewer::rotate() {
+    state.rotQ = (state.rotQ + 1) % 4;
+    emit rotationChanged(state.rotQ);
+    draw();
+}
+
+void Viewer::toggleMeasure() {
+    state.measOn = !state.measOn;
+    if (state.measOn) {
+        setMsg(QString::fromUtf8(kMeasPrompt));
+    } else {
+        state.measPts.clear();
+        state.measDone = false;
+        setMsg(state.model ? QStringLiteral("%1 ready").arg(state.baseName) : QString());
+    }
+    emit measuringChanged(state.measOn);
+    draw();
+}
+
+void Viewer::measClick(Pt world) {
+    if (!state.measOn || !state.model) return;
+    if (state.measDone) {   // a click after finishing starts a new chain
+        state.measPts.clear();
+        state.measDone = false;
+    }
+    if (!state.snap) state.snap = snapCandidates(*state.model);
+    state.measPts.push_back(measSnap(*state.snap, world, state.view.k));
+    measReport();
+    draw();
+}
+
+void Viewer::measFinish() {
+    std::vector<Pt>& pts = state.measPts;
+    if (!state.measOn || pts.size() < 2) return;
+    // The second click of the double-click added the last point once more.
+    const Pt a = pts[pts.size() - 2], b = pts.back();
+    if (std::hypot(b.x - a.x, b.y - a.y) < kSamePointFeet) pts.pop_back();
+    state.measDone = true;
+    measReport();
+    draw();
+}
+
+void Viewer::measEscape() {
+    if (!state.measOn) return;
+    state.measPts.clear();
+    state.measDone = false;
+    setMsg(QString::fromUtf8(kMeasCleared));
+    draw();
+}
+
+void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.measPts))); }
 
 }  // namespace dl

@@ -50,6 +50,19 @@ public:
     // Requests a repaint of the drawing.
     void draw() { emit repaintRequested(); }
 
+    // The quarter turn of the view (the rotate button): one more turn counter-clockwise.
+    void rotate();
+
+    // The measuring tool. The mode button switches it on and off; while it is on, a
+    // click adds a point (snapped to the drawing), a double-click finishes the chain and
+    // Escape clears it. Clicks and the finish need a drawing; the caller tells clicks
+    // from drags.
+    void toggleMeasure();
+    void measClick(Pt world);
+    void measFinish();
+    void measEscape();
+    void measReport();   // the status message from the chain
+
     void setMsg(const QString& text);
     const QString& message() const { return msg_; }
     const QList<StatsLine>& stats() const { return stats_; }
@@ -61,6 +74,8 @@ signals:
     void layersRebuilt();     // the layer panel is to be rebuilt from state.byLayer
     void fitRequested();      // the view is to be fitted to state.model
     void repaintRequested();
+    void rotationChanged(int rotQ);
+    void measuringChanged(bool on);
     void drawingOpened();     // after every successful opening
     void intakeIdle();        // every queued file has been handled
 

@@ -13,10 +13,17 @@ Toggles toggles(const ViewerState& s) { return Toggles{s.stitchOn, s.sheetOn}; }
 
 void regroup(ViewerState& s) {
     s.byLayer.clear();
+    s.reach.clear();
     s.assembled.clear();
     if (!s.model) return;
     s.assembled = assembleModel(*s.model, toggles(s));
     s.byLayer = groupByLayer(s.assembled);
+    s.reach.reserve(s.byLayer.size());
+    for (const LayerGroup& g : s.byLayer) {
+        std::vector<EntityReach>& r = s.reach.emplace_back();
+        r.reserve(g.ents.size());
+        for (const Entity* e : g.ents) r.push_back(entityReach(*e));
+    }
 }
 
 namespace {

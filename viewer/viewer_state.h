@@ -13,14 +13,10 @@
 
 #include "core/model.h"
 #include "core/pool.h"
+#include "viewer/reach.h"
+#include "viewer/view.h"
 
 namespace dl {
-
-// The view transform: the world point (feet) shown at the lower-left corner of the
-// unturned stage, and the scale in logical pixels per foot.
-struct ViewTf {
-    double x = 0, y = 0, k = 1;
-};
 
 // The files of one drawing collected so far: both byte strings belong to `name`.
 struct PendingPair {
@@ -35,18 +31,21 @@ struct ViewerState {
     std::map<int, bool> layerVis;                // a group without an entry counts as hidden
     std::vector<Entity> assembled;               // the list that byLayer points into
     std::vector<LayerGroup> byLayer;             // groups in painting order
+    std::vector<std::vector<EntityReach>> reach; // per group and entity: where it can draw
     PendingPair pend;
     std::optional<CrdPoints> crdPts;             // never cleared, only replaced
     bool stitchOn = false;
     bool sheetOn = false;
     int rotQ = 0;
     bool measOn = false, measDone = false;
-    std::vector<Pt> measPts;
+    std::vector<Pt> measPts;                     // world points in click order
+    std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };
 
 Toggles toggles(const ViewerState& s);
 
-// Assembles the open model under the current toggles and regroups it by layer.
+// Assembles the open model under the current toggles, regroups it by layer and notes
+// where each entity can draw (for painting only what reaches into the view).
 void regroup(ViewerState& s);
 
 // The statistics box: one entry per line; `value` is drawn highlighted after `text`.

@@ -1,0 +1,349 @@
+// Painting, checked on the pixels of offscreen images: the turn, dash patterns, arcs,
+// the smallest texts, symbols against their fallback marker, the grid in a turned view,
+// the measurement overlay, the painter left as it was found, and the faster ways of
+// painting against the straightforward one on the sample drawing.
+#include <QFile>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/pool.h"
+#include "viewer/paint.h"
+#include "viewer/style.h"
+#include "viewer/viewer_state.h"
+
+using namespace dl;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Ink black and the grid pure red, so that the two can be told apart.
+Palette testColors() {
+    Palette p = lightPalette();
+    p.ink = QColor(0, 0, 0);
+    p.grid = QColor(255, 0, 0);
+    return p;
+}
+
+// Ink of at least a quarter's coverage (a one-pixel line across pixels still counts).
+bool inked(const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    return qAlpha(c) > 64 && qRed(c) < 100;
+}
+
+bool gridded(const QImage& img, int x, int y) {
+    const QRgb c = img.pixel(x, y);
+    return qAlpha(c) > 150 && qRed(c) > 150 && qGreen(c) < 100;
+}
+
+bool anyInk(const QImage& img, QRect r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y) && inked(img, x, y)) return true;
+    return false;
+}
+
+bool blank(const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) != 0) return false;
+    return true;
+}
+
+// The bounding box of the inked pixels.
+QRect inkBox(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (inked(img, x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// An open drawing of the given entities, every layer visible.
+ViewerState drawingOf(std::vector<Entity> ents, ViewTf view, int rotQ = 0) {
+    ViewerState s;
+    Model m;
+    m.ents = std::move(ents);
+    s.model = std::move(m);
+    regroup(s);
+    for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;
+    s.view = view;
+    s.rotQ = rotQ;
+    return s;
+}
+
+// A square image whose centre pixel (100, 100) has its centre at the world origin.
+constexpr int kSide = 201;
+constexpr ViewTf kOriginAtCentre{-100.5, -100.5, 1};
+
+QImage render(const ViewerState& s, int W = kSide, int H = kSide, const PaintOptions& o = {},
+              std::optional<std::string>* label = nullptr) {
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::green);   // paint clears it
+    QPainter p(&img);
+    const auto zoom = paint(p, s, testColors(), W, H, o);
+    if (label) *label = zoom;
+    return img;
+}
+
+Entity line(double x1, double y1, double x2, double y2, char lt = 'A') {
+    return {1, Line{x1, y1, x2, y2, lt, std::nullopt}};
+}
+
+QByteArray sampleFile(const char* ext) {
+    QFile f(QStringLiteral(DL_SAMPLES_DIR "/SITEPLAN.") + QLatin1String(ext));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Bytes bytesOf(const QByteArray& a) { return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())}; }
+
+const PaintOptions kPlain{false, false, false, false};
+
+}  // namespace
+
+class RenderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { loadBundledFonts(); }
+    void clearsAndLeavesThePainterAsFound();
+    void northLineInEveryTurn_data();
+    void northLineInEveryTurn();
+    void dashPatterns();
+    void arcs_data();
+    void arcs();
+    void texts();
+    void symbolsAndMarkers_data();
+    void symbolsAndMarkers();
+    void gridFillsTheTurnedView();
+    void measurementOverlay();
+    void fasterPaintingPaintsTheSameImage();
+};
+
+void RenderTest::clearsAndLeavesThePainterAsFound() {
+    std::optional<std::string> label;
+    QVERIFY(blank(render(ViewerState{}, kSide, kSide, {}, &label)));
+    QVERIFY(!label);
+
+    ViewerState s = drawingOf({line(0, 0, 50, 50), {2, Text{"A^B", 20, 0, 0, 0.3, 10, 'c'}},
+                               {3, Insert{"SYM1", -20, -20, 40.0, 40.0, 30}}, {3, Insert{"SYM32", 20, -20, {}, {}, 0}}},
+                              kOriginAtCentre, 1);
+    s.measPts = {{0, 0}, {30, 0}, {30, 30}};
+    s.measDone = true;
+    QImage img(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.translate(3, 4);
+    const QTransform transform = p.transform();
+    const QPen pen = p.pen();
+    const QBrush brush = p.brush();
+    const QFont font = p.font();
+    const auto hints = p.renderHints();
+    const auto zoom = paint(p, s, testColors(), kSide, kSide);
+    QCOMPARE(zoom.value_or(""), std::string("zoom 1.00 px/ft"));
+    QCOMPARE(p.transform(), transform);
+    QCOMPARE(p.pen(), pen);
+    QCOMPARE(p.brush(), brush);
+    QCOMPARE(p.font(), font);
+    QCOMPARE(p.renderHints(), hints);
+    QCOMPARE(p.compositionMode(), QPainter::CompositionMode_SourceOver);
+}
+
+void RenderTest::northLineInEveryTurn_data() {
+    QTest::addColumn<int>("rotQ");
+    QTest::addColumn<QPoint>("shown");   // where north points on the screen
+    QTest::newRow("0: up") << 0 << QPoint(0, -1);
+    QTest::newRow("1: left") << 1 << QPoint(-1, 0);
+    QTest::newRow("2: down") << 2 << QPoint(0, 1);
+    QTest::newRow("3: right") << 3 << QPoint(1, 0);
+}
+
+void RenderTest::northLineInEveryTurn() {
+    QFETCH(int, rotQ);
+    QFETCH(QPoint, shown);
+    const QImage img = render(drawingOf({line(0, 0, 0, 60)}, kOriginAtCentre, rotQ));
+    const QPoint c(100, 100);
+    QVERIFY(inked(img, c.x() + 40 * shown.x(), c.y() + 40 * shown.y()));
+    QVERIFY(!inked(img, c.x() - 40 * shown.x(), c.y() - 40 * shown.y()));
+    QVERIFY(!inked(img, c.x() + 40 * shown.y(), c.y() + 40 * shown.x()));
+}
+
+// "D" is 8 on, 5 off, from each line's first point; a polyline's pattern runs on
+// through its vertices; other letters draw solid. Lines start on pixel edges here.
+void RenderTest::dashPatterns() {
+    const ViewTf view{-100, -100.5, 1};   // world (0, 0) at the left edge of column 100, mid row 100
+    for (const PaintOptions& o : {PaintOptions{}, kPlain}) {
+        const auto row = [&](std::vector<Entity> ents) {
+            const QImage img = render(drawingOf(std::move(ents), view), kSide, kSide, o);
+            QString r;
+            for (int x = 100; x < 135; ++x) r += inked(img, x, 100) ? '#' : '.';
+            return r;
+        };
+        // Ends of dashes fall on pixel edges but anti-aliasing may dim the pixels beside them,
+        // so only the inner pixels of each dash and gap are compared.
+        const auto matches = [](const QString& got, const QString& want) {
+            for (int i = 0; i < want.size(); ++i)
+                if (want[i] != '?' && got[i] != want[i]) return false;
+            return true;
+        };
+        const QString dashed = row({line(0, 0, 35, 0, 'D')});
+        QVERIFY2(matches(dashed, "#######?.....?######?.....?######?"), qPrintable(dashed));
+        // Two lines of one run: the second starts with a dash of its own.
+        const QString twoLines = row({line(0, 0, 10, 0, 'D'), line(20, 0, 35, 0, 'D')});
+        QVERIFY2(matches(twoLines, QStringLiteral("#######?..") + QString(10, '.') + "?######?....."),
+                 qPrintable(twoLines));
+        Entity pl{1, Pline{{{0, 0}, {5, 0}, {35, 0}}, 'D'}};
+        const QString through = row({pl});
+        QVERIFY2(matches(through, "#######?.....?######?.....?######?"), qPrintable(through));
+        for (char lt : {'A', 'Q'}) {
+            const QString solid = row({line(0, 0, 35, 0, lt)});
+            QVERIFY2(matches(solid, "?#################################?"), qPrintable(solid));
+        }
+    }
+}
+
+void RenderTest::arcs_data() {
+    QTest::addColumn<double>("a1");
+    QTest::addColumn<double>("a2");
+    QTest::addColumn<QString>("quadrants");   // NE NW SW SE: drawn or not
+    QTest::newRow("east to north") << 0.0 << kPi / 2 << "#...";
+    QTest::newRow("north to east, the long way") << kPi / 2 << 0.0 << ".###";
+    QTest::newRow("whole turn") << 1.0 << 1.0 + 2 * kPi << "####";
+    QTest::newRow("more than a turn") << 0.0 << 7.0 << "####";
+    QTest::newRow("no sweep") << 1.0 << 1.0 << "....";
+    QTest::newRow("west to south, wrapped") << kPi + 4 * kPi << 1.5 * kPi << "..#.";
+}
+
+void RenderTest::arcs() {
+    QFETCH(double, a1);
+    QFETCH(double, a2);
+    QFETCH(QString, quadrants);
+    const QImage img = render(drawingOf({{1, Arc{0, 0, 50, a1, a2}}}, kOriginAtCentre));
+    const double d = 50 / std::sqrt(2.0);
+    const QPointF mids[4] = {{d, -d}, {-d, -d}, {-d, d}, {d, d}};   // screen offsets of NE, NW, SW, SE
+    QString got;
+    for (const QPointF& m : mids) {
+        const QPoint c(int(std::floor(100.5 + m.x())), int(std::floor(100.5 + m.y())));
+        got += anyInk(img, QRect(c - QPoint(1, 1), QSize(3, 3))) ? '#' : '.';
+    }
+    QCOMPARE(got, quadrants);
+    if (quadrants == "....") QVERIFY(inkBox(img).isEmpty());
+}
+
+void RenderTest::texts() {
+    const Entity small{1, Text{"HHH", 0.5, 0, 0, 0, std::nullopt, std::nullopt}};
+    // 0.5 ft at k = 6 is 3 px: drawn; at k = 5.9 it is 2.95 px: left out.
+    QVERIFY(!inkBox(render(drawingOf({small}, {-100.5 / 6, -100.5 / 6, 6}))).isEmpty());
+    QVERIFY(inkBox(render(drawingOf({small}, {-100.5 / 5.9, -100.5 / 5.9, 5.9}))).isEmpty());
+
+    // Turned a quarter counter-clockwise, a line of text reads from bottom to top.
+    const Entity up{1, Text{"-----", 20, 0, 0, kPi / 2, std::nullopt, std::nullopt}};
+    const QRect box = inkBox(render(drawingOf({up}, kOriginAtCentre)));
+    QVERIFY(!box.isEmpty());
+    QVERIFY2(box.height() > 3 * box.width(), qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY(box.bottom() <= 101 && box.top() < 50);
+    QVERIFY(box.right() <= 101);   // hyphens stand half a cap height left of the baseline
+
+    // The caret is shown as the degree sign: a small closed ring high up, not a peak.
+    const Entity deg{1, Text{"^", 40, 0, 0, 0, std::nullopt, std::nullopt}};
+    const QImage ring = render(drawingOf({deg}, kOriginAtCentre));
+    const QPointF centre(100.5 + 0.25 * 40, 100.5 - 0.83 * 40);   // the ring's centre
+    QVERIFY(!anyInk(ring, QRect(int(centre.x()) - 2, int(centre.y()) - 2, 5, 5)));
+    QVERIFY(anyInk(ring, QRect(int(centre.x()) + 5, int(centre.y()) - 1, 3, 3)));
+}
+
+void RenderTest::symbolsAndMarkers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("k");
+    QTest::addColumn<double>("rotDeg");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<bool>("label");
+    QTest::newRow("SYM1 at q 0.8: marker") << "SYM1" << 0.4 << 0.0 << true << true;
+    QTest::newRow("SYM1 at q 1.2: circle") << "SYM1" << 0.6 << 0.0 << false << false;
+    QTest::newRow("SYM32, no entry") << "SYM32" << 0.6 << 0.0 << true << true;
+    QTest::newRow("SYM32 at k 0.15: no label") << "SYM32" << 0.15 << 0.0 << true << false;
+    QTest::newRow("SYM32 turned 90") << "SYM32" << 0.6 << 90.0 << true << true;
+}
+
+void RenderTest::symbolsAndMarkers() {
+    QFETCH(QString, name);
+    QFETCH(double, k);
+    QFETCH(double, rotDeg);
+    QFETCH(bool, marker);
+    QFETCH(bool, label);
+    // At (50, 50), away from the grid lines.
+    const Entity ins{1, Insert{name.toStdString(), 50, 50, 2.0, 2.0, rotDeg}};
+    const QImage img = render(drawingOf({ins}, {50 - 100.5 / k, 50 - 100.5 / k, k}));
+    QCOMPARE(inked(img, 103, 100), marker);   // an arm of the cross, in either turn
+    QVERIFY(anyInk(img, QRect(99, 99, 3, 3)));
+    // The label stands 5 px along the frame's x axis and 3 px above it.
+    const QRect labelArea = rotDeg == 0 ? QRect(105, 85, 30, 12) : QRect(85, 65, 12, 30);
+    QCOMPARE(anyInk(img, labelArea), label);
+}
+
+void RenderTest::gridFillsTheTurnedView() {
+    ViewerState s = drawingOf({line(5000, 5000, 5001, 5000)}, {0, 0, 0.24}, 1);   // 100-ft lines 24 px apart
+    const QImage img = render(s, 300, 100);
+    for (QRect corner : {QRect(0, 0, 30, 30), QRect(270, 70, 30, 30), QRect(0, 70, 30, 30)}) {
+        bool seen = false;
+        for (int y = corner.top(); y <= corner.bottom() && !seen; ++y)
+            for (int x = corner.left(); x <= corner.right() && !seen; ++x) seen = gridded(img, x, y);
+        QVERIFY(seen);
+    }
+    s.view.k = 0.0479;
+    const QImage none = render(s, 300, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x) QVERIFY(!gridded(none, x, y));
+}
+
+// A finished square chain at one turn: a square mark on each point of the turned picture,
+// and a label up and to the right of each side's midpoint, the closing side's included.
+void RenderTest::measurementOverlay() {
+    ViewerState s = drawingOf({line(1000, 1000, 1001, 1000)}, kOriginAtCentre, 1);
+    s.measPts = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
+    s.measDone = true;
+    const QImage img = render(s);
+    const Viewport vp{s.view, 1, kSide, kSide};
+    for (const Pt& q : s.measPts) {
+        const Pt at = rotpt(vp, {sx(vp, q.x), sy(vp, q.y)});
+        QVERIFY(inked(img, int(at.x), int(at.y)));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Pt a = s.measPts[i], b = s.measPts[(i + 1) % 4];
+        const Pt mid = rotpt(vp, {sx(vp, (a.x + b.x) / 2), sy(vp, (a.y + b.y) / 2)});
+        QVERIFY2(anyInk(img, QRect(int(mid.x) + 6, int(mid.y) - 12, 40, 7)), qPrintable(QString::number(i)));
+    }
+}
+
+void RenderTest::fasterPaintingPaintsTheSameImage() {
+    const QByteArray pl1 = sampleFile("PL1"), pl2 = sampleFile("PL2"), crd = sampleFile("CRD");
+    QVERIFY(!pl1.isEmpty());
+    const CrdPoints points = parseCRD(bytesOf(crd));
+    ViewerState s;
+    s.model = buildModel(bytesOf(pl1), bytesOf(pl2), &points);
+    s.sheetOn = true;
+    regroup(s);
+    for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;
+    const int W = 720, H = 450;
+    const ViewTf fit = *fitView(extents(*s.model), W, H, 0);
+    const ViewTf views[] = {fit, {fit.x + 40, fit.y + 40, fit.k * 6}, {fit.x + 300, fit.y + 150, fit.k * 3}};
+    for (const ViewTf& v : views) {
+        for (int rotQ : {0, 1}) {
+            s.view = v;
+            s.rotQ = rotQ;
+            const QImage plain = render(s, W, H, kPlain);
+            QVERIFY(!inkBox(plain).isEmpty());
+            for (const PaintOptions& o : {PaintOptions{true, false, false, false}, PaintOptions{true, true, false, false},
+                                          PaintOptions{true, true, true, false}, PaintOptions{}}) {
+                const QImage fast = render(s, W, H, o);
+                QVERIFY2(fast == plain, qPrintable(QStringLiteral("k %1, turn %2, options %3%4%5%6")
+                                                        .arg(v.k).arg(rotQ).arg(o.cull).arg(o.batch).arg(o.reusePens)
+                                                        .arg(o.directPixels)));
+            }
+        }
+    }
+}
+
+QTEST_MAIN(RenderTest)
+#include "render_test.moc"

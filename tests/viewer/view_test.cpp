@@ -1,0 +1,138 @@
+// The view's arithmetic: fitting, wheel zoom about the pointer, turns and panning, the
+// grid spacing, and the footer's number formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "viewer/format.h"
+#include "viewer/view.h"
+
+using namespace dl;
+
+namespace {
+
+Extents box(double x0, double y0, double x1, double y1) { return Extents{x0, y0, x1, y1}; }
+
+void expectNear(Pt a, Pt b, double tol = 1e-9) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+}
+
+}  // namespace
+
+TEST(Fit, SinglePointUsesTheSmallerSideAndLandsOnTheCentre) {
+    for (int rotQ : {0, 1}) {
+        const auto t = fitView(box(5, 7, 5, 7), 1000, 600, rotQ);
+        ASSERT_TRUE(t);
+        EXPECT_DOUBLE_EQ(t->k, 0.92 * 600);
+        const Viewport v{*t, rotQ, 1000, 600};
+        expectNear({sx(v, 5), sy(v, 7)}, {500, 300});
+    }
+}
+
+TEST(Fit, HorizontalLineAndQuarterTurn) {
+    const Extents line = box(200, 50, 300, 50);   // 100 ft east-west
+    const auto flat = fitView(line, 1000, 600, 0);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(zoomLabel(flat->k), "zoom 9.20 px/ft");
+    const auto turned = fitView(line, 1000, 600, 1);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(zoomLabel(turned->k), "zoom 5.52 px/ft");
+    // The line's midpoint sits on the stage centre, which the turn keeps in place.
+    const Viewport v{*turned, 1, 1000, 600};
+    expectNear(rotpt(v, {sx(v, 250), sy(v, 50)}), {500, 300});
+}
+
+TEST(Fit, NothingToFitOrNoStage) {
+    EXPECT_FALSE(fitView(Extents{}, 1000, 600, 0));
+    EXPECT_FALSE(fitView(box(0, 0, 10, 10), 0, 600, 0));
+    EXPECT_FALSE(fitView(box(0, 0, 10, 10), 1000, 0, 0));
+}
+
+TEST(Wheel, OneStepEachWayKeepsTheWorldPointUnderThePointerInEveryTurn) {
+    const Pt pointer{130, 470};
+    for (int rotQ = 0; rotQ < 4; ++rotQ) {
+        const Viewport v{{1000, 2000, 1}, rotQ, 800, 600};
+        const Pt before = worldAt(v, pointer);
+        for (bool in : {true, false}) {
+            const ViewTf t = wheelZoom(v, pointer, in);
+            EXPECT_EQ(zoomLabel(t.k), in ? "zoom 1.18 px/ft" : "zoom 0.847 px/ft");
+            expectNear(worldAt(Viewport{t, rotQ, 800, 600}, pointer), before);
+        }
+    }
+}
+
+TEST(Turn, RotptAndUnrotAreInversesAndNorthPointsLeftAtOneTurn) {
+    const Pt up{0, -10}, left{-10, 0}, down{0, 10}, right{10, 0};   // screen directions
+    const Pt shownNorth[4] = {up, left, down, right};
+    for (int rotQ = 0; rotQ < 4; ++rotQ) {
+        const Viewport v{{0, 0, 1}, rotQ, 800, 600};
+        const Pt c{400, 300};
+        const Pt p{123, 456};
+        expectNear(unrot(v, rotpt(v, p)), p);
+        expectNear(rotpt(v, unrot(v, p)), p);
+        // World north is up on the unturned stage.
+        const Pt n = rotpt(v, {c.x, c.y - 10});
+        expectNear({n.x - c.x, n.y - c.y}, shownNorth[rotQ]);
+        EXPECT_EQ(rotLabel(rotQ), "\u27f3 " + std::to_string(rotQ * 90) + "\u00b0");
+    }
+    EXPECT_EQ(rotLabel(4), rotLabel(0));
+}
+
+TEST(Pan, TheDrawingFollowsThePointerInEveryTurn) {
+    for (int rotQ = 0; rotQ < 4; ++rotQ) {
+        const Viewport v{{500, 800, 2.5}, rotQ, 800, 600};
+        const Pt grabbed{200, 150};
+        const Pt world = worldAt(v, grabbed);
+        const ViewTf t = panBy(v, 37, -12);
+        expectNear(worldAt(Viewport{t, rotQ, 800, 600}, {grabbed.x + 37, grabbed.y - 12}), world);
+        EXPECT_EQ(t.k, v.view.k);
+    }
+}
+
+TEST(Grid, StepAtTheThresholds) {
+    EXPECT_EQ(gridStep(0.24), 100);
+    EXPECT_EQ(gridStep(0.23), 500);
+    EXPECT_EQ(gridStep(0.048), 500);
+    EXPECT_EQ(gridStep(0.0479), 0);
+}
+
+TEST(Grid, VisibleWorldSwapsSidesWhenTurned) {
+    const Viewport flat{{100, 200, 2}, 0, 800, 600};
+    const WorldBox a = visibleWorld(flat);
+    EXPECT_DOUBLE_EQ(a.x0, 100);
+    EXPECT_DOUBLE_EQ(a.x1, 500);
+    EXPECT_DOUBLE_EQ(a.y0, 200);
+    EXPECT_DOUBLE_EQ(a.y1, 500);
+    const WorldBox b = visibleWorld(Viewport{{100, 200, 2}, 1, 800, 600});
+    EXPECT_DOUBLE_EQ(b.x1 - b.x0, 300);   // 600 px across once turned
+    EXPECT_DOUBLE_EQ(b.y1 - b.y0, 400);
+    EXPECT_DOUBLE_EQ((b.x0 + b.x1) / 2, 300);
+    EXPECT_DOUBLE_EQ((b.y0 + b.y1) / 2, 350);
+}
+
+TEST(Format, FixedDecimalsRoundExactHalvesAwayFromZero) {
+    const struct {
+        double v;
+        int places;
+        const char* text;
+    } cases[] = {
+        {0.125, 2, "0.13"},   {-0.125, 2, "-0.13"}, {2.5, 0, "3"},          {-2.5, 0, "-3"},
+        {0.0625, 3, "0.063"}, {1.005, 2, "1.00"},   // 1.005 is stored a little below the half
+        {-0.001, 2, "-0.00"}, {-0.0, 2, "0.00"},    {12345.678, 2, "12345.68"}, {0.22956841, 3, "0.230"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixedDecimals(c.v, c.places), c.text) << c.v;
+    EXPECT_EQ(coordReadout({-0.004, 8000.125}), "N 8000.13  E -0.00");
+}
+
+TEST(Format, ThreeSignificantDigits) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {9.2, "9.20"},         {1 / 1.18, "0.847"},  {12.34, "12.3"},   {0.000123, "0.000123"},
+        {0.0000012345, "0.00000123"}, {1.23e-7, "1.23e-7"}, {1234, "1.23e+3"}, {999.5, "1.00e+3"},
+        {999.4, "999"},        {123.5, "124"},       {1.125, "1.13"},   {5.52, "5.52"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(threeSignificant(c.v), c.text) << c.v;
+}

@@ -1,0 +1,18 @@
+// Numbers as the window shows them to the user. Plain functions, no widgets.
+#pragma once
+
+#include <string>
+
+namespace dl {
+
+// `v` with exactly `places` decimals, rounded to the nearest on its exact binary value,
+// an exact half away from zero. A negative value that rounds to zero keeps its sign
+// ("-0.00"); negative zero itself is shown as "0.00".
+std::string fixedDecimals(double v, int places);
+
+// `v` to three significant digits, an exact half rounded up: fixed notation while the
+// decimal exponent of the rounded value lies from -6 to 2 ("0.000123", "0.847", "9.20",
+// "12.3", "123"), otherwise "d.dde+X" / "d.dde-X" with the exponent unpadded ("1.23e+3").
+std::string threeSignificant(double v);
+
+}  // namespace dl

@@ -1,0 +1,423 @@
+#include "viewer/paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <variant>
+#include <vector>
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPen>
+#include <QStaticText>
+
+#include "lettering/stroke_font.h"
+#include "lettering/symbols.h"
+#include "viewer/measure.h"
+#include "viewer/qt_path_sink.h"
+#include "viewer/reach.h"
+#include "viewer/view.h"
+
+namespace dl {
+
+const std::array<LineDash, 5> LT_DASH = {{
+    {'A', {}},
+    {'D', {8, 5}},
+    {'C', {16, 4, 3, 4}},
+    {'G', {10, 4, 2, 4}},
+    {'H', {5, 4}},
+}};
+
+const QList<qreal>& dashPattern(char lineType) {
+    for (const LineDash& d : LT_DASH)
+        if (d.letter == lineType) return d.pattern;
+    return LT_DASH[0].pattern;
+}
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = 180 / kPi;
+constexpr double kTextMinPx = 3;              // smaller texts are not drawn
+constexpr double kTextMinWidthPx = 0.8;       // thinnest lettering stroke
+constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per pixel of height
+constexpr double kSymbolTextHeight = 0.1;     // a library text without a height
+constexpr double kMarkerLabelMinK = 0.15;     // marker names only above this scale
+constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashes, point squares
+constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
+constexpr int kMeasFontPx = 11;
+constexpr int kMaxSymbolNesting = 8;          // the library nests four deep; a guard, not a limit
+// Culling keeps anything that might reach into the view: stroke widths, miter spikes and
+// anti-aliasing stay within this many pixels of an entity's geometry.
+constexpr double kCullMarginPx = 3;
+
+const QList<qreal>& solid() { return LT_DASH[0].pattern; }
+
+// The window font at the label sizes. Finding a font among the families is slow, so each
+// is looked up once for the run of the program.
+const QFont& markerFont() {
+    static const QFont f = monoFont(kMarkerFontPx);
+    return f;
+}
+double markerAscent() {
+    static const double a = QFontMetricsF(markerFont()).ascent();
+    return a;
+}
+const QFont& measureFont() {
+    static const QFont f = monoFont(kMeasFontPx, QFont::Bold);
+    return f;
+}
+
+double orZero(double v) { return std::isnan(v) ? 0 : v; }
+
+double insertScale(const Insert& i) { return (!i.sx || *i.sx == 0 || std::isnan(*i.sx)) ? 1 : *i.sx; }
+
+// The sweep of a counter-clockwise arc from a1 to a2: a whole turn when a2 - a1 is at
+// least one, otherwise the difference brought into [0, turn) by whole turns.
+double ccwSweep(double a1, double a2, double turn) {
+    const double d = a2 - a1;
+    if (d >= turn) return turn;
+    double s = std::fmod(d, turn);
+    if (s < 0) s += turn;
+    return s;
+}
+
+// Adds an arc in Qt's angle convention: degrees, counter-clockwise on a surface whose y
+// points down, that is through the point (cx + r cos a, cy - r sin a).
+void addArc(QPainterPath& path, double cx, double cy, double r, double startDeg, double sweepDeg) {
+    const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
+    path.arcMoveTo(box, startDeg);
+    path.arcTo(box, startDeg, sweepDeg);
+}
+
+// One run of `paint`: the painter, what it paints, and the pen it last set.
+struct PaintRun {
+    PaintRun(QPainter& painter, const ViewerState& state, const Palette& c, const PaintOptions& o, Viewport v)
+        : p(painter), s(state), colors(c), opt(o), vp(v), turned(painter.transform()) {}
+
+    QPainter& p;
+    const ViewerState& s;
+    const Palette& colors;
+    PaintOptions opt;
+    Viewport vp;
+    QTransform turned;      // the stage frame turned about its centre
+    WorldBox cullBox;       // the view in world feet
+
+    // The painter's pen, when this run set it.
+    bool penSet = false;
+    double penWidth = 0;
+    const QList<qreal>* penDash = nullptr;
+
+    // Lines waiting to be drawn in one call, all with the dashes of `runDash`.
+    std::vector<QLineF> runLines;
+    const QList<qreal>* runDash = nullptr;
+
+    QtPathSink lettering{p};
+    bool markerFontSet = false;
+    std::map<std::string, QStaticText> markerNames;   // laid out once per paint
+    QPolygonF poly;
+
+    void usePen(double width, const QList<qreal>& dash) {
+        if (opt.reusePens && penSet && width == penWidth && &dash == penDash) return;
+        QPen pen(colors.ink, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        if (!dash.isEmpty()) pen.setDashPattern(dash);   // in units of the width, which is 1 here
+        p.setPen(pen);
+        penSet = true;
+        penWidth = width;
+        penDash = &dash;
+    }
+
+    double sx(double wx) const { return dl::sx(vp, wx); }
+    double sy(double wy) const { return dl::sy(vp, wy); }
+
+    bool outside(const EntityReach& r) const {
+        const double pad = (r.px + kCullMarginPx) / vp.view.k;
+        return r.x1 + pad < cullBox.x0 || r.x0 - pad > cullBox.x1 || r.y1 + pad < cullBox.y0 || r.y0 - pad > cullBox.y1;
+    }
+
+    void grid();
+    void layers();
+    void entity(const Entity& e);
+    void addToRun(const QLineF& seg, const QList<qreal>& dash);
+    void flushLines();
+    void line(const Line& l);
+    void pline(const Pline& l);
+    void arc(const Arc& a);
+    void text(const Text& t);
+    void insert(const Insert& i);
+    void marker(const Insert& i, const QTransform& frame, bool labelled);
+    void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
+    void overlayPath();
+    void overlayLabels();
+};
+
+// Grid lines every `step` feet over the square of the stage's diagonal, centred on the
+// stage, so that they fill the view in every turn; stroked together, once.
+void PaintRun::grid() {
+    const int step = gridStep(vp.view.k);
+    if (step == 0) return;
+    const double W = vp.W, H = vp.H, k = vp.view.k;
+    const double D = std::hypot(W, H);
+    const double wx0 = vp.view.x - (D - W) / 2 / k, wx1 = vp.view.x + (W + (D - W) / 2) / k;
+    const double wy0 = vp.view.y - (D - H) / 2 / k, wy1 = vp.view.y + (H + (D - H) / 2) / k;
+    std::vector<QLineF> lines;
+    for (double x = std::ceil(wx0 / step) * step; x <= wx1; x += step)
+        lines.emplace_back(sx(x), (H - D) / 2, sx(x), (H + D) / 2);
+    for (double y = std::ceil(wy0 / step) * step; y <= wy1; y += step)
+        lines.emplace_back((W - D) / 2, sy(y), (W + D) / 2, sy(y));
+    const QPen pen(colors.grid, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (opt.batch) {
+        p.setPen(pen);
+        p.drawLines(lines.data(), int(lines.size()));
+        penSet = false;
+        return;
+    }
+    QPainterPath path;
+    for (const QLineF& l : lines) {
+        path.moveTo(l.p1());
+        path.lineTo(l.p2());
+    }
+    p.strokePath(path, pen);
+}
+
+void PaintRun::layers() {
+    for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi) {
+        const LayerGroup& g = s.byLayer[gi];
+        const auto vis = s.layerVis.find(g.layer);
+        if (vis == s.layerVis.end() || !vis->second) continue;
+        // Where each entity can draw was noted when the list was grouped; a state put
+        // together without it is measured here.
+        const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
+        for (std::size_t j = 0; j < g.ents.size(); ++j) {
+            const Entity& e = *g.ents[j];
+            if (opt.cull && outside(noted ? s.reach[gi][j] : entityReach(e))) continue;
+            entity(e);
+        }
+        flushLines();
+    }
+}
+
+void PaintRun::entity(const Entity& e) {
+    std::visit(
+        [&](const auto& g) {
+            using T = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<T, Line>) line(g);
+            else if constexpr (std::is_same_v<T, Pline>) pline(g);
+            else if constexpr (std::is_same_v<T, Arc>) arc(g);
+            else if constexpr (std::is_same_v<T, Text>) text(g);
+            else if constexpr (std::is_same_v<T, Insert>) insert(g);
+        },
+        e.g);
+}
+
+// Lines of one dash pattern wait to be drawn together. Qt strokes each line of a call
+// on its own, so a pattern still starts afresh at every line's first point.
+void PaintRun::addToRun(const QLineF& seg, const QList<qreal>& dash) {
+    if (!runLines.empty() && runDash != &dash) flushLines();
+    runDash = &dash;
+    runLines.push_back(seg);
+}
+
+void PaintRun::flushLines() {
+    if (runLines.empty()) return;
+    usePen(1, *runDash);
+    p.drawLines(runLines.data(), int(runLines.size()));
+    runLines.clear();
+}
+
+void PaintRun::line(const Line& l) {
+    const QList<qreal>& dash = dashPattern(l.lt);
+    const QLineF seg(sx(l.x1), sy(l.y1), sx(l.x2), sy(l.y2));
+    if (opt.batch) return addToRun(seg, dash);
+    usePen(1, dash);
+    p.drawLine(seg);
+}
+
+void PaintRun::pline(const Pline& l) {
+    if (l.pts.empty()) return;
+    flushLines();
+    poly.resize(qsizetype(l.pts.size()));
+    for (std::size_t i = 0; i < l.pts.size(); ++i) poly[qsizetype(i)] = QPointF(sx(l.pts[i].x), sy(l.pts[i].y));
+    usePen(1, dashPattern(l.lt));
+    p.drawPolyline(poly);
+}
+
+void PaintRun::arc(const Arc& a) {
+    const double sweep = ccwSweep(a.a1, a.a2, 2 * kPi);
+    if (!(sweep > 0)) return;
+    flushLines();
+    QPainterPath path;
+    addArc(path, sx(a.cx), sy(a.cy), a.r * vp.view.k, a.a1 * kDeg, sweep * kDeg);
+    usePen(1, solid());
+    p.drawPath(path);
+}
+
+void PaintRun::text(const Text& t) {
+    const double px = t.h * vp.view.k;
+    if (!(px >= kTextMinPx)) return;
+    flushLines();
+    p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-orZero(t.rot) * kDeg));
+    usePen(std::max(kTextMinWidthPx, kTextWidthPerPx * px), solid());
+    drawStrokeText(lettering, withDegreeSigns(t.s), px, t.f.value_or('s'), t.ob.value_or(0));
+    p.setTransform(turned);
+}
+
+void PaintRun::insert(const Insert& i) {
+    const double k = vp.view.k;
+    const double q = insertScale(i) * k;   // pixels per symbol unit
+    const SymbolEntry* entry = findSymbol(i.name);
+    // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
+    const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-orZero(i.rotDeg));
+    if (!entry || q <= 1) return marker(i, frame, k > kMarkerLabelMinK);
+    flushLines();
+    symbol(*entry, QTransform(frame * turned).scale(q, -q), 1 / q, 0);   // symbol y points up
+    p.setTransform(turned);
+}
+
+// The fallback marker: a cross of two one-pixel strokes, and the name beside it.
+void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
+    if (opt.batch) {
+        addToRun(QLineF(frame.map(QPointF(-kMarkerArmPx, 0)), frame.map(QPointF(kMarkerArmPx, 0))), solid());
+        addToRun(QLineF(frame.map(QPointF(0, -kMarkerArmPx)), frame.map(QPointF(0, kMarkerArmPx))), solid());
+    } else {
+        p.setTransform(frame * turned);
+        usePen(1, solid());
+        QPainterPath cross;
+        cross.moveTo(-kMarkerArmPx, 0);
+        cross.lineTo(kMarkerArmPx, 0);
+        cross.moveTo(0, -kMarkerArmPx);
+        cross.lineTo(0, kMarkerArmPx);
+        p.drawPath(cross);
+    }
+    if (labelled) {
+        flushLines();
+        p.setTransform(frame * turned);
+        usePen(1, solid());
+        if (!markerFontSet) p.setFont(markerFont()), markerFontSet = true;
+        const QString name = QString::fromLatin1(i.name.data(), qsizetype(i.name.size()));
+        if (!opt.batch) {
+            p.drawText(QPointF(5, -3), name);
+        } else {
+            // The same names come back again and again (every tree of a kind): each is laid
+            // out once per paint. A static text is placed by its top left corner.
+            auto [it, added] = markerNames.try_emplace(i.name, name);
+            if (added) it->second.prepare(p.transform(), markerFont());
+            p.drawStaticText(QPointF(5, -3 - markerAscent()), it->second);
+        }
+    }
+    p.setTransform(turned);
+}
+
+// Draws a library entry in `frame` (symbol units, y up) with strokes `width` units wide;
+// a nested entry keeps that width in its own units, so its strokes scale with it.
+void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth) {
+    p.setTransform(frame);
+    for (const SymPrim& prim : e.prims) {
+        usePen(width, solid());
+        std::visit(
+            [&](const auto& g) {
+                using T = std::decay_t<decltype(g)>;
+                if constexpr (std::is_same_v<T, SymCircle>) {
+                    QPainterPath path;
+                    path.addEllipse(QPointF(g.x, g.y), g.r, g.r);
+                    p.drawPath(path);
+                } else if constexpr (std::is_same_v<T, SymLine>) {
+                    p.drawLine(QLineF(g.x1, g.y1, g.x2, g.y2));
+                } else if constexpr (std::is_same_v<T, SymPolyline>) {
+                    if (g.pts.size() < 2) return;
+                    poly.resize(qsizetype(g.pts.size()));
+                    for (std::size_t i = 0; i < g.pts.size(); ++i) poly[qsizetype(i)] = QPointF(g.pts[i].x, g.pts[i].y);
+                    p.drawPolyline(poly);
+                } else if constexpr (std::is_same_v<T, SymArc>) {
+                    const double sweep = ccwSweep(g.a1, g.a2, 360);
+                    if (!(sweep > 0)) return;
+                    QPainterPath path;
+                    // The frame's y points up, so counter-clockwise here is Qt's clockwise.
+                    addArc(path, g.x, g.y, g.r, -g.a1, -sweep);
+                    p.drawPath(path);
+                } else if constexpr (std::is_same_v<T, SymText>) {
+                    if (g.s.empty()) return;
+                    const double h = (g.h == 0 || std::isnan(g.h)) ? kSymbolTextHeight : g.h;
+                    // Turned with the entry, then mirrored back so that the lettering stands upright.
+                    p.setTransform(QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(1, -1));
+                    usePen(kTextWidthPerPx * h, solid());
+                    drawStrokeText(lettering, g.s, h, g.f.value_or('s'), g.ob.value_or(0));
+                    p.setTransform(frame);
+                } else {
+                    const SymbolEntry* sub = depth < kMaxSymbolNesting ? findSymbol(g.n) : nullptr;
+                    if (!sub) return;
+                    const double s = g.s == 0 ? 1 : g.s;
+                    symbol(*sub, QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(s, s), width, depth + 1);
+                    p.setTransform(frame);
+                }
+            },
+            prim);
+    }
+}
+
+// The measuring chain in the turned frame: one dashed path through the points, closed
+// when finished, and a filled square on each point.
+void PaintRun::overlayPath() {
+    const std::vector<Pt>& pts = s.measPts;
+    if (pts.empty()) return;
+    QPainterPath path;
+    path.moveTo(sx(pts[0].x), sy(pts[0].y));
+    for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(sx(pts[i].x), sy(pts[i].y));
+    if (s.measDone && pts.size() > 2) path.closeSubpath();
+    QPen pen(colors.ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
+    p.setPen(pen);
+    penSet = false;
+    p.drawPath(path);
+    for (const Pt& q : pts)
+        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
+}
+
+// Segment lengths, upright on the screen, up and to the right of each midpoint.
+void PaintRun::overlayLabels() {
+    if (s.measPts.size() < 2) return;
+    p.setPen(QPen(colors.ink));
+    penSet = false;
+    p.setFont(measureFont());
+    for (const MeasSegment& seg : labelledSegments(s.measPts, s.measDone)) {
+        const Pt mid = rotpt(vp, {(sx(seg.a.x) + sx(seg.b.x)) / 2, (sy(seg.a.y) + sy(seg.b.y)) / 2});
+        const double feet = std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
+        p.drawText(QPointF(mid.x + 5, mid.y - 4), QString::fromStdString(lengthLabel(feet)));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+                                 const PaintOptions& options) {
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRectF(0, 0, W, H), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!s.model) {
+        p.restore();
+        return std::nullopt;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    // With a clip rectangle of its own, Qt's raster engine writes one-pixel strokes into
+    // the image directly instead of through its general span blending.
+    if (options.directPixels) p.setClipRect(QRectF(0, 0, W, H));
+
+    PaintRun run(p, s, colors, options, Viewport{s.view, s.rotQ, W, H});
+    if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
+    run.cullBox = visibleWorld(run.vp);
+    const QTransform device = p.transform();
+
+    p.setTransform(run.turned);
+    run.grid();
+    run.layers();
+    run.overlayPath();
+    p.setTransform(device);
+    run.overlayLabels();
+    p.restore();
+    return zoomLabel(s.view.k);
+}
+
+}  // namespace dl
