@@ -68,13 +68,22 @@ struct Scanner {
     }
 };
 
+// Room for the records of an ordinary file: pages side by side, up to 19 records each.
+// Pages may overlap, so a chain can name a page at every fourth byte; sizing by the
+// chain would then reserve hundreds of bytes per byte of file before a record is read.
+// The list and the key set grow on their own when overlapping pages do hold more.
+std::size_t expectedRecords(std::size_t chainLength, std::size_t fileSize) {
+    return std::min(chainLength, fileSize / kPageSize) * 19;
+}
+
 }  // namespace
 
 Pl1Store parsePL1(Bytes pl1) {
     Pl1Store store;
     const auto chain = collectPageChain(pl1);
-    Scanner scan{pl1, store, ByteStringSet(chain.size() * 19)};
-    store.recs.reserve(chain.size() * 19);
+    const std::size_t expected = expectedRecords(chain.size(), pl1.size());
+    Scanner scan{pl1, store, ByteStringSet(expected)};
+    store.recs.reserve(expected);
     for (std::size_t page : chain) scan.scanPage(page);
     return store;
 }

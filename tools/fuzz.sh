@@ -20,7 +20,7 @@ gen=build/fuzz-tools
 # The seed generators are ordinary programs, built without fuzzing instrumentation.
 cmake -S . -B "$gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF \
       -DDRAFTLENS_BENCH=OFF >/dev/null
-cmake --build "$gen" --target gen-sample make-fixture >/dev/null
+cmake --build "$gen" --target gen-sample make-fixture draftlens-convert >/dev/null
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
 targets=("$@")
@@ -35,7 +35,7 @@ rm -rf "$seeds" && mkdir -p "$seeds/files"
 "$gen/tools/sample/gen-sample" "$seeds/files" --name SAMPLE
 "$gen/tools/sample/gen-sample" "$seeds/files" --name GROWN --records 3000 --seed 7
 for f in $("$gen/tools/fixture/make-fixture" --list); do "$gen/tools/fixture/make-fixture" "$f" "$seeds/files/$f"; done
-bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds"
+bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds" "$gen/tools/convert/draftlens-convert"
 
 status=0
 for t in "${targets[@]}"; do

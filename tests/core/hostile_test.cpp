@@ -91,3 +91,29 @@ TEST(Hostile, RandomBytesAndMutatedDrawings) {
         (void)parseCRD(Bytes(junk));
     }
 }
+
+// A chain may name a page at every fourth byte: each page's first four bytes name the
+// next one four bytes on. Such a file holds a quarter-million overlapping pages per MiB;
+// the reader must follow them all with work and memory in proportion to the file (the
+// peak is measured in bench/harden), and still read the real pages at both ends.
+TEST(Hostile, ChainWithAPageAtEveryFourthByte) {
+    Pl1Builder first;
+    first.add(1, charRec(10, 10, 1, 'A')).add(1, charRec(20, 20, 1, 'B'));
+    Buf pl1 = first.build();                            // header and the page at 1024
+    const std::size_t dense = pl1.size(), last = dense + (1u << 20);
+    pl1.resize(last);
+    const auto link = [&](std::size_t at, std::size_t to) {
+        for (int i = 0; i < 4; ++i) pl1[at + i] = static_cast<std::uint8_t>(to >> (8 * i));
+    };
+    link(1024, dense);                                  // the real page leads into the dense run
+    for (std::size_t o = dense; o + 4 <= last; o += 4) link(o, o + 4);
+    Pl1Builder end;
+    end.add(2, charRec(30, 30, 1, 'C'));
+    const Buf endPage = end.build();
+    pl1.insert(pl1.end(), endPage.begin() + 1024, endPage.end());   // the chain's last link names it
+
+    const Pl1Store store = parsePL1(Bytes(pl1));
+    ASSERT_EQ(store.recs.size(), 3u);
+    EXPECT_EQ(store.recs[0].off, 1024u + 14 + 7);
+    EXPECT_EQ(store.recs[2].off, last + 14 + 7);
+}

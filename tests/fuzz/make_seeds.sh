@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Packs generated drawing files into seed inputs for each fuzz target.
-#   make_seeds.sh FILES_DIR OUT_DIR      (writes OUT_DIR/TARGET/...)
+#   make_seeds.sh FILES_DIR OUT_DIR [CONVERTER]     (writes OUT_DIR/TARGET/...)
+# With the command-line converter given, the drawings' DXF texts seed the verifier.
 set -euo pipefail
 files=$1
 out=$2
-mkdir -p "$out/fuzz_model" "$out/fuzz_crd"
+convert=${3:-}
+mkdir -p "$out/fuzz_model" "$out/fuzz_crd" "$out/fuzz_dxf_check" "$out/fuzz_zip" "$out/fuzz_base64" \
+         "$out/fuzz_file_names"
 pack() {  # flags pl1 pl2 crd -> stdout, in the fuzz_model input layout
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
@@ -27,3 +30,45 @@ done
 for crd in "$files"/*.CRD; do
   [ -e "$crd" ] && cp "$crd" "$out/fuzz_crd/"
 done
+
+# The verifier: each drawing's DXF text, and one cut off in the middle.
+if [ -n "$convert" ]; then
+  for pl1 in "$files"/*.PL1; do
+    [ -e "$pl1" ] || continue
+    name=$(basename "${pl1%.*}")
+    tmp=$(mktemp -d)
+    if "$convert" -o "$tmp/out.zip" "${pl1%.*}".* >/dev/null 2>&1 && unzip -qq -o "$tmp/out.zip" -d "$tmp" 2>/dev/null; then
+      for dxf in "$tmp"/*.dxf; do
+        [ -e "$dxf" ] || continue
+        head -c 200000 "$dxf" > "$out/fuzz_dxf_check/$name.dxf"
+        head -c 777 "$dxf" > "$out/fuzz_dxf_check/$name-cut.dxf"
+      done
+    fi
+    rm -rf "$tmp"
+  done
+fi
+
+# The ZIP writer, base64 and the file-name rule get seeds built from the same files.
+/usr/bin/python3 - "$files" "$out" <<'PY'
+import base64, os, struct, sys
+files, out = sys.argv[1:3]
+def put(target, name, data):
+    with open(os.path.join(out, target, name), 'wb') as f:
+        f.write(data)
+def item(name, data):
+    n = name.encode()[:255]
+    return bytes([len(n)]) + n + struct.pack('<I', len(data)) + data
+small = sorted(f for f in os.listdir(files) if os.path.getsize(os.path.join(files, f)) <= 65536)
+for f in small:
+    data = open(os.path.join(files, f), 'rb').read()
+    put('fuzz_zip', f, item(f + '.dxf', data) + item('', b'') + item('Gr\u00fcn.dxf', data[:100]))
+    b = base64.b64encode(data[:3000])
+    put('fuzz_base64', f, b)
+    put('fuzz_base64', f + '-nopad', b.rstrip(b'='))
+    put('fuzz_base64', f + '-wrapped', base64.encodebytes(data[:300]))
+for k, text in enumerate([b'', b'QQ==', b'QUI=', b'QUJD', b'QR==', b'Q===', b'QQ=A', b'Q Q==', b'QQ']):
+    put('fuzz_base64', 'short-%d' % k, text)
+for k, name in enumerate(['A.PL1', 'b.pl2', 'C.CRD', 'x.Idx', 'y.cgi', '.PL1', '..', 'A.PL10', 'A.PL1.bak',
+                          'notes.txt', 'LOT.7.crd', 'a.b.c.Pl2', '\u00e9t\u00e9.PL1']):
+    put('fuzz_file_names', 'name-%d' % k, name.encode())
+PY
