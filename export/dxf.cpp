@@ -157,6 +157,17 @@ public:
         p_ = writeNumber(p_, v);
         *p_++ = '\n';
     }
+    // A point of the plane: groups 10/20 with a zero 30, or 11/21/31 for a second point.
+    void point(double x, double y) {
+        num("10", x);
+        num("20", y);
+        raw("30\n0\n");
+    }
+    void endPoint(double x, double y) {
+        num("11", x);
+        num("21", y);
+        raw("31\n0\n");
+    }
 
 private:
     static constexpr std::size_t kScratch = 1 << 16;
@@ -301,69 +312,57 @@ void writeLayerTable(Out& o, const LayerNames& ln, const std::map<int, LayerDef>
 
 // Block primitives are written in symbol units and degrees, exactly as the library
 // holds them, on layer "0".
+constexpr std::string_view kBlockLayer = "0";
+
 struct PrimWriter {
     Out& o;
 
     void operator()(const SymCircle& c) {
         o.raw("0\nCIRCLE\n");
-        o.raw("8\n0\n");
-        o.num("10", c.x);
-        o.num("20", c.y);
-        o.raw("30\n0\n");
+        o.raw("8", kBlockLayer);
+        o.point(c.x, c.y);
         o.num("40", c.r);
     }
     void operator()(const SymLine& l) {
         o.raw("0\nLINE\n");
-        o.raw("8\n0\n");
-        o.num("10", l.x1);
-        o.num("20", l.y1);
-        o.raw("30\n0\n");
-        o.num("11", l.x2);
-        o.num("21", l.y2);
-        o.raw("31\n0\n");
+        o.raw("8", kBlockLayer);
+        o.point(l.x1, l.y1);
+        o.endPoint(l.x2, l.y2);
     }
     void operator()(const SymPolyline& p) {
         o.raw("0\nPOLYLINE\n");
-        o.raw("8\n0\n");
+        o.raw("8", kBlockLayer);
         o.raw("66\n1\n");
         o.raw("70\n0\n");
         for (const SymPoint& v : p.pts) {
             o.raw("0\nVERTEX\n");
-            o.raw("8\n0\n");
-            o.num("10", v.x);
-            o.num("20", v.y);
-            o.raw("30\n0\n");
+            o.raw("8", kBlockLayer);
+            o.point(v.x, v.y);
         }
         o.raw("0\nSEQEND\n");
-        o.raw("8\n0\n");
+        o.raw("8", kBlockLayer);
     }
     void operator()(const SymArc& a) {
         o.raw("0\nARC\n");
-        o.raw("8\n0\n");
-        o.num("10", a.x);
-        o.num("20", a.y);
-        o.raw("30\n0\n");
+        o.raw("8", kBlockLayer);
+        o.point(a.x, a.y);
         o.num("40", a.r);
         o.num("50", a.a1);
         o.num("51", a.a2);
     }
     void operator()(const SymRef& r) {
         o.raw("0\nINSERT\n");
-        o.raw("8\n0\n");
+        o.raw("8", kBlockLayer);
         o.str("2", r.n);
-        o.num("10", r.x);
-        o.num("20", r.y);
-        o.raw("30\n0\n");
+        o.point(r.x, r.y);
         o.num("41", r.s);
         o.num("42", r.s);
         if (r.rot != 0) o.num("50", r.rot);
     }
     void operator()(const SymText& t) {
         o.raw("0\nTEXT\n");
-        o.raw("8\n0\n");
-        o.num("10", t.x);
-        o.num("20", t.y);
-        o.raw("30\n0\n");
+        o.raw("8", kBlockLayer);
+        o.point(t.x, t.y);
         o.num("40", t.h);
         o.str("1", t.s);
         if (t.rot != 0) o.num("50", t.rot);
@@ -388,7 +387,7 @@ void writeBlocks(Out& o, const std::vector<Entity>& ents) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string name = list[i];  // a copy: the list grows below
         o.raw("0\nBLOCK\n");
-        o.raw("8\n0\n");
+        o.raw("8", kBlockLayer);
         o.str("2", name);
         o.raw("70\n64\n");
         o.raw("10\n0\n");
@@ -403,7 +402,7 @@ void writeBlocks(Out& o, const std::vector<Entity>& ents) {
             }
         }
         o.raw("0\nENDBLK\n");
-        o.raw("8\n0\n");
+        o.raw("8", kBlockLayer);
     }
     o.raw("0\nENDSEC\n");
 }
@@ -416,12 +415,8 @@ struct EntityWriter {
         o.raw("0\nLINE\n");
         o.raw("8", layer);
         if (l.lt != 'A') o.raw("6", lineTypeName(std::string_view(&l.lt, 1)));
-        o.num("10", l.x1);
-        o.num("20", l.y1);
-        o.raw("30\n0\n");
-        o.num("11", l.x2);
-        o.num("21", l.y2);
-        o.raw("31\n0\n");
+        o.point(l.x1, l.y1);
+        o.endPoint(l.x2, l.y2);
     }
     void operator()(const Pline& p) {
         o.raw("0\nPOLYLINE\n");
@@ -431,9 +426,7 @@ struct EntityWriter {
         for (const Pt& v : p.pts) {
             o.raw("0\nVERTEX\n");
             o.raw("8", layer);
-            o.num("10", v.x);
-            o.num("20", v.y);
-            o.raw("30\n0\n");
+            o.point(v.x, v.y);
         }
         o.raw("0\nSEQEND\n");
         o.raw("8", layer);
@@ -441,9 +434,7 @@ struct EntityWriter {
     void operator()(const Text& t) {
         o.raw("0\nTEXT\n");
         o.raw("8", layer);
-        o.num("10", t.x);
-        o.num("20", t.y);
-        o.raw("30\n0\n");
+        o.point(t.x, t.y);
         o.num("40", t.h);
         o.str("1", t.s);
         if (nonZeroNumber(t.rot)) o.num("50", degrees(t.rot));
@@ -453,9 +444,7 @@ struct EntityWriter {
     void operator()(const Arc& a) {
         o.raw("0\nARC\n");
         o.raw("8", layer);
-        o.num("10", a.cx);
-        o.num("20", a.cy);
-        o.raw("30\n0\n");
+        o.point(a.cx, a.cy);
         o.num("40", a.r);
         o.num("50", degrees(a.a1));
         o.num("51", degrees(a.a2));
@@ -466,9 +455,7 @@ struct EntityWriter {
         o.raw("0\nINSERT\n");
         o.raw("8", layer);
         o.str("2", i.name);
-        o.num("10", i.x);
-        o.num("20", i.y);
-        o.raw("30\n0\n");
+        o.point(i.x, i.y);
         o.num("41", sx);
         o.num("42", sy);
         if (nonZeroNumber(i.rotDeg)) o.num("50", i.rotDeg);
