@@ -26,6 +26,7 @@ struct Walk {
     Model& m;
     std::vector<ScaleAnchor> gbars;
     std::vector<double> irots;  // figure rotations, radians clockwise, 4 decimals
+    std::size_t splinePoints = 0;  // spline points made so far by 'V' records
 
     void add(int layer, Geometry g) { m.ents.push_back(Entity{layer, std::move(g)}); }
     void skip(const std::string& key) { ++m.skip[key]; }

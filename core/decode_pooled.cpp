@@ -15,6 +15,11 @@ constexpr double kMaxRefSpan = 2000;   // feet: longest 'L' line, longest 'A' ch
 constexpr double kMaxArcRadius = 1e6;
 constexpr std::uint32_t kMaxVertices = 5000;
 constexpr int kSplineSamples = 9;
+// The vertex limit bounds one 'V' record, but nothing bounds how many records share one
+// vertex array: a 1 MB PL1 of 4,999-vertex records would sample about 800 million
+// points (13 GB). Real drawings stay far below this total; records beyond it are
+// counted as "V:budget" and drawn nowhere, so a hostile file cannot exhaust memory.
+constexpr std::size_t kSplinePointBudget = 4'000'000;
 
 double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -48,6 +53,9 @@ void decodeV(Walk& w, int layer, Payload pl) {
         if (!sane(x, y)) return w.skip("V:verts");
         verts.push_back(Pt{x, y});
     }
+    const std::size_t points = (count - 1) * std::size_t{kSplineSamples} + 1;  // at most
+    if (points > kSplinePointBudget - w.splinePoints) return w.skip("V:budget");
+    w.splinePoints += points;
     w.add(layer, Pline{ncSpline(verts, kSplineSamples), 'A'});
 }
 

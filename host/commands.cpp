@@ -14,13 +14,6 @@
 namespace dl {
 namespace {
 
-bool hostExtension(std::string_view ext) {
-    std::string up(ext);
-    for (char& c : up)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return up == "PL1" || up == "PL2" || up == "CRD" || up == "IDX" || up == "CGI";
-}
-
 std::optional<std::string> readRegularFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
@@ -38,13 +31,6 @@ QByteArray jsonQuoted(const QString& s) {
 HostAnswer rejected(const QString& message) { return HostAnswer{false, {}, message}; }
 
 }  // namespace
-
-bool isDrawingFileName(std::string_view component) {
-    if (component == "..") return false;
-    const std::size_t dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    return hostExtension(component.substr(dot + 1));
-}
 
 QByteArray cliFilesJson(const std::vector<std::string>& args) {
     QByteArray out = "[";

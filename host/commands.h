@@ -14,11 +14,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace dl {
+#include "host/file_names.h"
 
-// True when the final path component has an extension (text after a last "." that has
-// something before it; ".." has none) that is PL1, PL2, CRD, IDX or CGI in any case.
-bool isDrawingFileName(std::string_view component);
+namespace dl {
 
 // The JSON array answering `cli_files`: one record per argument (program path already
 // removed) that names an existing regular file with a drawing extension and can be read

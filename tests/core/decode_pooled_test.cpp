@@ -74,6 +74,20 @@ TEST(SplinePolyline, LargestCountIsRead) {
     EXPECT_EQ(as<Pline>(m.ents[0]).pts.size(), 4998u * 9 + 1);
 }
 
+// Many records may share one vertex array; past a total of 4 million spline points the
+// rest are counted, not sampled, so a small file cannot demand gigabytes.
+TEST(SplinePolyline, TotalSplinePointsAreBounded) {
+    Pl2Builder p;
+    std::vector<std::pair<double, double>> v;
+    for (int i = 0; i < 4999 + 90; ++i) v.emplace_back(i, (i % 5) * 0.5);
+    const auto off = p.addVertices(v);
+    Pl1Builder b;
+    for (std::uint32_t i = 0; i < 90; ++i) b.add(1, splineRec(4999, off + 16 * i));  // distinct bodies
+    const Model m = build(b, p.b, nullptr);
+    EXPECT_EQ(m.ents.size(), 88u);  // 88 x 44,983 points fit in 4,000,000
+    EXPECT_EQ(count(m.skip, "V:budget"), 2);
+}
+
 TEST(NcSpline, PassesThroughKeptPointsAndDropsNearDuplicates) {
     const std::vector<Pt> in{{0, 0}, {1e-10, 0}, {3, 4}, {6, 0}, {9, 4}};
     const auto out = ncSpline(in, 9);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/commands.h"
+#include "host/file_names.h"
 
 namespace {
 

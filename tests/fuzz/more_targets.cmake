@@ -9,10 +9,4 @@ target_link_libraries(fuzz_zip PRIVATE dl_export PkgConfig::LIBDEFLATE)
 
 # The host library needs the desktop build; its plain parts are compiled in directly.
 dl_fuzz_target(fuzz_base64 fuzz_base64.cpp ${PROJECT_SOURCE_DIR}/host/base64.cpp)
-
-find_package(Qt6 COMPONENTS Core)
-if(Qt6Core_FOUND)
-  dl_fuzz_target(fuzz_file_names fuzz_file_names.cpp ${PROJECT_SOURCE_DIR}/host/commands.cpp
-                 ${PROJECT_SOURCE_DIR}/host/base64.cpp)
-  target_link_libraries(fuzz_file_names PRIVATE Qt6::Core)
-endif()
+dl_fuzz_target(fuzz_file_names fuzz_file_names.cpp ${PROJECT_SOURCE_DIR}/host/file_names.cpp)
