@@ -15,11 +15,16 @@ constexpr double kMaxRefSpan = 2000;   // feet: longest 'L' line, longest 'A' ch
 constexpr double kMaxArcRadius = 1e6;
 constexpr std::uint32_t kMaxVertices = 5000;
 constexpr int kSplineSamples = 9;
-// The vertex limit bounds one 'V' record, but nothing bounds how many records share one
-// vertex array: a 1 MB PL1 of 4,999-vertex records would sample about 800 million
-// points (13 GB). Real drawings stay far below this total; records beyond it are
-// counted as "V:budget" and drawn nowhere, so a hostile file cannot exhaust memory.
-constexpr std::size_t kSplinePointBudget = 4'000'000;
+// The vertex limit bounds one 'V' record, but nothing stops many records from sharing
+// one vertex array: a 1 MB PL1 of 4,999-vertex records over one array would sample
+// about 800 million points (13 GB). A drawing whose records each own their vertices
+// makes at most 9 points per pool vertex, so the total allowed is that plus a fixed
+// allowance for shared arrays; records beyond it are counted as "V:budget".
+constexpr std::size_t kSharedSplinePoints = 4'000'000;
+
+std::size_t splinePointBudget(const Walk& w) {
+    return kSharedSplinePoints + kSplineSamples * (w.points.pool.size() / 16);
+}
 
 double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -54,7 +59,7 @@ void decodeV(Walk& w, int layer, Payload pl) {
         verts.push_back(Pt{x, y});
     }
     const std::size_t points = (count - 1) * std::size_t{kSplineSamples} + 1;  // at most
-    if (points > kSplinePointBudget - w.splinePoints) return w.skip("V:budget");
+    if (points > splinePointBudget(w) - w.splinePoints) return w.skip("V:budget");
     w.splinePoints += points;
     w.add(layer, Pline{ncSpline(verts, kSplineSamples), 'A'});
 }

@@ -74,18 +74,32 @@ TEST(SplinePolyline, LargestCountIsRead) {
     EXPECT_EQ(as<Pline>(m.ents[0]).pts.size(), 4998u * 9 + 1);
 }
 
-// Many records may share one vertex array; past a total of 4 million spline points the
-// rest are counted, not sampled, so a small file cannot demand gigabytes.
+// Many records may share one vertex array; past 4 million spline points plus 9 per pool
+// vertex the rest are counted, not sampled, so a small file cannot demand gigabytes.
+// Records that each own their vertices never reach the limit.
 TEST(SplinePolyline, TotalSplinePointsAreBounded) {
     Pl2Builder p;
     std::vector<std::pair<double, double>> v;
-    for (int i = 0; i < 4999 + 90; ++i) v.emplace_back(i, (i % 5) * 0.5);
+    for (int i = 0; i < 4999 + 92; ++i) v.emplace_back(i, (i % 5) * 0.5);
     const auto off = p.addVertices(v);
     Pl1Builder b;
-    for (std::uint32_t i = 0; i < 90; ++i) b.add(1, splineRec(4999, off + 16 * i));  // distinct bodies
+    for (std::uint32_t i = 0; i < 92; ++i) b.add(1, splineRec(4999, off + 16 * i));  // distinct bodies
     const Model m = build(b, p.b, nullptr);
-    EXPECT_EQ(m.ents.size(), 88u);  // 88 x 44,983 points fit in 4,000,000
-    EXPECT_EQ(count(m.skip, "V:budget"), 2);
+    const std::size_t budget = 4'000'000 + 9 * (p.b.size() / 16), perRecord = 4998 * 9 + 1;
+    EXPECT_EQ(m.ents.size(), budget / perRecord);
+    EXPECT_EQ(count(m.skip, "V:budget"), static_cast<int>(92 - budget / perRecord));
+    EXPECT_LT(budget / perRecord, 92u);
+
+    Pl2Builder own;  // 100 records with their own 4,999 vertices: 4.5 million points, all drawn
+    Pl1Builder many;
+    for (int r = 0; r < 100; ++r) {
+        std::vector<std::pair<double, double>> mine;
+        for (int i = 0; i < 4999; ++i) mine.emplace_back(r * 10 + i * 1e-3, (i % 3) * 0.1);
+        many.add(1, splineRec(4999, own.addVertices(mine)));
+    }
+    const Model all = build(many, own.b, nullptr);
+    EXPECT_EQ(all.ents.size(), 100u);
+    EXPECT_EQ(count(all.skip, "V:budget"), 0);
 }
 
 TEST(NcSpline, PassesThroughKeptPointsAndDropsNearDuplicates) {
