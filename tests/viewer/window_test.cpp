@@ -470,6 +470,7 @@ void WindowTest::screenshots() {
     }
     w.viewer().loadFiles({IncomingFile{"LAY.PL1", {}, layeredPl1()}, IncomingFile{"SITE.CRD", {}, crdPoints78()}});
     QTRY_VERIFY(!w.viewer().busy());
+    QTest::qWait(50);  // let the new layer rows be laid out before the picture is taken
     for (bool dark : {false, true}) {
         w.applyScheme(dark);
         QVERIFY(w.grab().save(screenshotDir() + (dark ? "/open-dark.png" : "/open-light.png")));
