@@ -52,7 +52,7 @@ Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k) {
 }
 
 std::string brg(double dx, double dy) {
-    if (std::hypot(dx, dy) < kTiny) return {};
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < kTiny) return {};
     if (std::fabs(dx) < kTiny) return dy > 0 ? "due N" : "due S";
     if (std::fabs(dy) < kTiny) return dx > 0 ? "due E" : "due W";
     const double a = std::atan(std::fabs(dx) / std::fabs(dy)) * 180 / std::numbers::pi;

@@ -161,11 +161,25 @@ void PaintRun::grid() {
     const double D = std::hypot(W, H);
     const double wx0 = vp.view.x - (D - W) / 2 / k, wx1 = vp.view.x + (W + (D - W) / 2) / k;
     const double wy0 = vp.view.y - (D - H) / 2 / k, wy1 = vp.view.y + (H + (D - H) / 2) / k;
+    // Lines are counted from the first multiple of the step, not stepped by adding: far
+    // from the origin (a view panned out there at a tiny scale) adding the step no
+    // longer changes the number, and a view that is not finite has no first line.
+    const double fx = std::ceil(wx0 / step), fy = std::ceil(wy0 / step);
+    if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(wx1) || !std::isfinite(wy1)) return;
+    const auto count = [&](double first, double last) {
+        return first * step > last ? 0 : 1 + static_cast<long>(std::floor((last - first * step) / step));
+    };
+    const long nx = count(fx, wx1), ny = count(fy, wy1);   // at most the diagonal / 24 px each
     std::vector<QLineF> lines;
-    for (double x = std::ceil(wx0 / step) * step; x <= wx1; x += step)
+    lines.reserve(static_cast<std::size_t>(nx + ny));
+    for (long i = 0; i < nx; ++i) {
+        const double x = (fx + static_cast<double>(i)) * step;
         lines.emplace_back(sx(x), (H - D) / 2, sx(x), (H + D) / 2);
-    for (double y = std::ceil(wy0 / step) * step; y <= wy1; y += step)
+    }
+    for (long i = 0; i < ny; ++i) {
+        const double y = (fy + static_cast<double>(i)) * step;
         lines.emplace_back((W - D) / 2, sy(y), (W + D) / 2, sy(y));
+    }
     const QPen pen(colors.grid, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (opt.batch) {
         p.setPen(pen);

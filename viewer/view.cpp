@@ -47,6 +47,20 @@ std::optional<ViewTf> fitView(const Extents& box, double W, double H, int rotQ) 
     return t;
 }
 
+namespace {
+
+// A view every mapping can work with: finite numbers and a scale that is neither zero
+// nor so small that dividing by it overflows. A wheel held spinning for thousands of
+// steps, or a drag at such a scale, would otherwise leave a view of infinities from which
+// nothing maps back; such a step leaves the view as it was.
+bool usableView(const ViewTf& t) {
+    return std::isfinite(t.x) && std::isfinite(t.y) && std::isnormal(t.k) && t.k > 0 && std::isfinite(1 / t.k);
+}
+
+ViewTf unlessUnusable(const ViewTf& next, const ViewTf& current) { return usableView(next) ? next : current; }
+
+}  // namespace
+
 ViewTf wheelZoom(const Viewport& v, Pt pointer, bool zoomIn) {
     const Pt u = unrot(v, pointer);
     const double mx = u.x, my = v.H - u.y;
@@ -55,7 +69,7 @@ ViewTf wheelZoom(const Viewport& v, Pt pointer, bool zoomIn) {
     t.k *= zoomIn ? kWheelStep : 1 / kWheelStep;
     t.x = wx - mx / t.k;
     t.y = wy - my / t.k;
-    return t;
+    return unlessUnusable(t, v.view);
 }
 
 ViewTf panBy(const Viewport& v, double dx, double dy) {
@@ -69,7 +83,7 @@ ViewTf panBy(const Viewport& v, double dx, double dy) {
     ViewTf t = v.view;
     t.x -= ex / t.k;
     t.y += ey / t.k;
-    return t;
+    return unlessUnusable(t, v.view);
 }
 
 int gridStep(double k) {

@@ -50,11 +50,13 @@ Pt worldAt(const Viewport& v, Pt screen);
 std::optional<ViewTf> fitView(const Extents& box, double W, double H, int rotQ);
 
 // One wheel step about the pointer (a screen position): in by kWheelStep, or out by its
-// inverse; the world point under the pointer stays there.
+// inverse; the world point under the pointer stays there. A step that would leave the
+// view without finite numbers (thousands of steps out or in) keeps the view unchanged.
 ViewTf wheelZoom(const Viewport& v, Pt pointer, bool zoomIn);
 
 // The view after the pointer moved (dx, dy) screen pixels while dragging: the drawing
-// follows the pointer in every turn.
+// follows the pointer in every turn; a drag that would leave the view without finite
+// numbers keeps it unchanged.
 ViewTf panBy(const Viewport& v, double dx, double dy);
 
 // The grid spacing in feet at scale k: 100, 500, or 0 for no grid.

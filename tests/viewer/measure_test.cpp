@@ -23,6 +23,7 @@ TEST(Bearing, QuadrantBearingsWithCarries) {
         {5, 0, "due E"},                  {1, 0.0000001, "N 90\u00b000'00\" E"}, {0, 0, ""},
         {std::sin(nearly45), std::cos(nearly45), "N 45\u00b000'00\" E"},
         {-std::sin(deg(10.5)), std::cos(deg(10.5)), "N 10\u00b030'00\" W"},
+        {std::nan(""), 1, ""}, {INFINITY, INFINITY, ""},   // no bearing between unusable points
     };
     for (const auto& c : cases) EXPECT_EQ(brg(c.dx, c.dy), c.text) << c.dx << ", " << c.dy;
 }

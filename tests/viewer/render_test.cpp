@@ -120,6 +120,7 @@ private slots:
     void gridFillsTheTurnedView();
     void measurementOverlay();
     void fasterPaintingPaintsTheSameImage();
+    void extremeDrawingsAtExtremeZooms();
 };
 
 void RenderTest::clearsAndLeavesThePainterAsFound() {
@@ -343,6 +344,30 @@ void RenderTest::fasterPaintingPaintsTheSameImage() {
             }
         }
     }
+}
+
+// The largest things a drawing can hold, at zooms far beyond any a user reaches on
+// purpose, in every turn, and in views no longer finite: painting returns (a grid stepped
+// by adding 100 ft to a coordinate of 1e19, or to an infinity, never ends) and still
+// draws the line through the centre wherever the numbers allow it.
+void RenderTest::extremeDrawingsAtExtremeZooms() {
+    std::vector<Entity> ents;
+    for (const LineDash& d : LT_DASH) ents.push_back(line(-999999, -999999, 999999, 999999, d.letter));
+    ents.push_back({1, Pline{{{-999999, 999999}, {0, -999999}, {999999, 999999}}, 'B'}});
+    ents.push_back({1, Arc{0, 0, 999999, 0, 6.2}});
+    ents.push_back({1, Text{"W^W", 1e7, -999999, -999999, 0.3, 45, 't'}});
+    ents.push_back({1, Insert{"BM", 0, 0, 1e6, 1e6, 30}});
+    ents.push_back({1, Insert{"NOSUCH", 999999, 0, std::nullopt, std::nullopt, 0}});
+    for (const double k : {1e-12, 1e-6, 1.0, 1e3, 1e6, 1e9, 1e12, 1e300}) {
+        for (int rotQ = 0; rotQ < 4; ++rotQ) {
+            const QImage img = render(drawingOf(ents, ViewTf{-100.5 / k, -100.5 / k, k}, rotQ));
+            if (k >= 1 && k <= 1e9) QVERIFY2(anyInk(img, QRect(98, 98, 5, 5)), qPrintable(QString::number(k)));
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    for (const ViewTf v : {ViewTf{0, 0, inf}, ViewTf{0, 0, 0}, ViewTf{0, 0, 1e-320}, ViewTf{nan, nan, 1},
+                           ViewTf{0, 0, nan}, ViewTf{inf, -inf, 1}, ViewTf{1e19, -1e19, 1}, ViewTf{-1e300, 1e300, 0.05}})
+        QVERIFY(!render(drawingOf(ents, v, 1)).isNull());
 }
 
 QTEST_MAIN(RenderTest)

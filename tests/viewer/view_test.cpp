@@ -62,6 +62,22 @@ TEST(Wheel, OneStepEachWayKeepsTheWorldPointUnderThePointerInEveryTurn) {
     }
 }
 
+// A wheel left spinning: the scale runs out of range after some 4,300 steps either way,
+// and from there every further step, and any drag, must leave a view that still maps.
+TEST(Wheel, EndlessSpinningAndDraggingKeepTheViewFinite) {
+    for (bool in : {true, false}) {
+        Viewport v{{12000, 8000, 1}, 1, 800, 600};
+        for (int i = 0; i < 6000; ++i) {
+            v.view = wheelZoom(v, {130, 470}, in);
+            v.view = panBy(v, 1e6, -1e6);
+        }
+        EXPECT_TRUE(std::isfinite(v.view.x) && std::isfinite(v.view.y) && std::isnormal(v.view.k)) << in;
+        EXPECT_TRUE(in ? v.view.k > 1e300 : v.view.k < 1e-300) << v.view.k;
+        const Pt w = worldAt(v, {10, 10});
+        EXPECT_FALSE(std::isnan(w.x) || std::isnan(w.y));
+    }
+}
+
 TEST(Turn, RotptAndUnrotAreInversesAndNorthPointsLeftAtOneTurn) {
     const Pt up{0, -10}, left{-10, 0}, down{0, 10}, right{10, 0};   // screen directions
     const Pt shownNorth[4] = {up, left, down, right};
