@@ -37,6 +37,8 @@ rm -rf "$seeds" && mkdir -p "$seeds/files"
 for f in $("$gen/tools/fixture/make-fixture" --list); do "$gen/tools/fixture/make-fixture" "$f" "$seeds/files/$f"; done
 bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds" "$gen/tools/convert/draftlens-convert"
 
+# Leaks of system libraries that live as long as the process are not findings.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t

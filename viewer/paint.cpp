@@ -166,10 +166,14 @@ void PaintRun::grid() {
     // longer changes the number, and a view that is not finite has no first line.
     const double fx = std::ceil(wx0 / step), fy = std::ceil(wy0 / step);
     if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(wx1) || !std::isfinite(wy1)) return;
+    // Far out, the differences of these coordinates are rounding noise, so the count is
+    // also held to what the diagonal holds at this scale: at most D / 24 lines each way.
+    const double most = std::floor(D / (k * step)) + 1;
     const auto count = [&](double first, double last) {
-        return first * step > last ? 0 : 1 + static_cast<long>(std::floor((last - first * step) / step));
+        const double n = std::floor((last - first * step) / step) + 1;
+        return n > 0 ? static_cast<long>(std::min(n, most)) : 0L;
     };
-    const long nx = count(fx, wx1), ny = count(fy, wy1);   // at most the diagonal / 24 px each
+    const long nx = count(fx, wx1), ny = count(fy, wy1);
     std::vector<QLineF> lines;
     lines.reserve(static_cast<std::size_t>(nx + ny));
     for (long i = 0; i < nx; ++i) {

@@ -7,7 +7,7 @@ files=$1
 out=$2
 convert=${3:-}
 mkdir -p "$out/fuzz_model" "$out/fuzz_crd" "$out/fuzz_dxf_check" "$out/fuzz_zip" "$out/fuzz_base64" \
-         "$out/fuzz_file_names"
+         "$out/fuzz_file_names" "$out/fuzz_paint"
 pack() {  # flags pl1 pl2 crd -> stdout, in the fuzz_model input layout
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
@@ -71,4 +71,11 @@ for k, text in enumerate([b'', b'QQ==', b'QUI=', b'QUJD', b'QR==', b'Q===', b'QQ
 for k, name in enumerate(['A.PL1', 'b.pl2', 'C.CRD', 'x.Idx', 'y.cgi', '.PL1', '..', 'A.PL10', 'A.PL1.bak',
                           'notes.txt', 'LOT.7.crd', 'a.b.c.Pl2', '\u00e9t\u00e9.PL1']):
     put('fuzz_file_names', 'name-%d' % k, name.encode())
+
+# Painting reads its input as a script of view settings and entities; pseudo-random
+# bytes from a fixed seed give it drawings of a few dozen entities from the start.
+import random
+rng = random.Random(7)
+for k, n in enumerate([64, 256, 1024, 4096, 4096, 16384]):
+    put('fuzz_paint', 'script-%d' % k, bytes(rng.getrandbits(8) for _ in range(n)))
 PY
