@@ -46,6 +46,7 @@ constexpr double kSymbolTextHeight = 0.1;     // a library text without a height
 constexpr double kMarkerLabelMinK = 0.15;     // marker names only above this scale
 constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashes, point squares
 constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
+constexpr double kLongChainPx = 1e5;          // a longer measurement chain is cut to the view
 constexpr int kMeasFontPx = 11;
 constexpr int kMaxSymbolNesting = 8;          // the library nests four deep; a guard, not a limit
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and
@@ -89,6 +90,26 @@ void addArc(QPainterPath& path, double cx, double cy, double r, double startDeg,
     const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
     path.arcMoveTo(box, startDeg);
     path.arcTo(box, startDeg, sweepDeg);
+}
+
+// Cuts the segment to the box (Liang and Barsky): narrows [t0, t1], the stretch of the
+// segment inside, and says whether any of it is.
+bool clipToBox(const QLineF& seg, const QRectF& box, double& t0, double& t1) {
+    const double dx = seg.dx(), dy = seg.dy();
+    const auto edge = [&](double toward, double room) {
+        if (toward == 0) return room >= 0;
+        const double t = room / toward;
+        if (toward < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    return edge(-dx, seg.x1() - box.left()) && edge(dx, box.right() - seg.x1()) && edge(-dy, seg.y1() - box.top()) &&
+           edge(dy, box.bottom() - seg.y1());
 }
 
 // One run of `paint`: the painter, what it paints, and the pen it last set.
@@ -149,6 +170,8 @@ struct PaintRun {
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
     void overlayPath();
+    static double chainLength(const std::vector<QPointF>& chain, bool closed);
+    void longDashedChain(const std::vector<QPointF>& chain, bool closed, QPen pen);
     void overlayLabels();
 };
 
@@ -379,17 +402,55 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
 void PaintRun::overlayPath() {
     const std::vector<Pt>& pts = s.measPts;
     if (pts.empty()) return;
-    QPainterPath path;
-    path.moveTo(sx(pts[0].x), sy(pts[0].y));
-    for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(sx(pts[i].x), sy(pts[i].y));
-    if (s.measDone && pts.size() > 2) path.closeSubpath();
+    std::vector<QPointF> chain;
+    for (const Pt& q : pts) chain.emplace_back(sx(q.x), sy(q.y));
+    const bool closed = s.measDone && pts.size() > 2;
     QPen pen(colors.ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
-    p.setPen(pen);
     penSet = false;
-    p.drawPath(path);
-    for (const Pt& q : pts)
-        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
+    if (chainLength(chain, closed) > kLongChainPx) {
+        longDashedChain(chain, closed, pen);
+    } else {
+        QPainterPath path;
+        path.moveTo(chain[0]);
+        for (std::size_t i = 1; i < chain.size(); ++i) path.lineTo(chain[i]);
+        if (closed) path.closeSubpath();
+        p.setPen(pen);
+        p.drawPath(path);
+    }
+    for (const QPointF& q : chain)
+        p.fillRect(QRectF(q.x() - kMeasSquare / 2, q.y() - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
+}
+
+double PaintRun::chainLength(const std::vector<QPointF>& chain, bool closed) {
+    double total = 0;
+    for (std::size_t i = 1; i < chain.size(); ++i) total += QLineF(chain[i - 1], chain[i]).length();
+    if (closed) total += QLineF(chain.back(), chain.front()).length();
+    return total;
+}
+
+// Qt lays every dash of a wide dashed line, seen or not, so a chain measured between far
+// points and then zoomed into deeply (billions of pixels long) would take it minutes.
+// Such a chain is drawn a segment at a time, each cut to the square around the stage
+// that every turn shows, and started at the dash phase the whole chain reaches there.
+void PaintRun::longDashedChain(const std::vector<QPointF>& chain, bool closed, QPen pen) {
+    const double period = kMeasDash + kMeasGap;
+    const double half = std::hypot(vp.W, vp.H) / 2 + period + kMeasWidth;
+    const QRectF box(vp.W / 2 - half, vp.H / 2 - half, 2 * half, 2 * half);
+    double along = 0;   // pixels of the chain before the segment
+    const std::size_t segments = closed ? chain.size() : chain.size() - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QLineF seg(chain[i], chain[(i + 1) % chain.size()]);
+        const double len = seg.length();
+        if (!std::isfinite(len)) return;   // nothing past a point the view cannot place
+        double t0 = 0, t1 = 1;
+        if (clipToBox(seg, box, t0, t1)) {
+            pen.setDashOffset(std::fmod(along + t0 * len, period) / kMeasWidth);
+            p.setPen(pen);
+            p.drawLine(QLineF(seg.pointAt(t0), seg.pointAt(t1)));
+        }
+        along += len;
+    }
 }
 
 // Segment lengths, upright on the screen, up and to the right of each midpoint.

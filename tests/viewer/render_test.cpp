@@ -368,6 +368,25 @@ void RenderTest::extremeDrawingsAtExtremeZooms() {
     for (const ViewTf v : {ViewTf{0, 0, inf}, ViewTf{0, 0, 0}, ViewTf{0, 0, 1e-320}, ViewTf{nan, nan, 1},
                            ViewTf{0, 0, nan}, ViewTf{inf, -inf, 1}, ViewTf{1e19, -1e19, 1}, ViewTf{-1e300, 1e300, 0.05}})
         QVERIFY(!render(drawingOf(ents, v, 1)).isNull());
+
+    // Points measured miles apart, then a deep zoom: the dashed chain is billions of
+    // pixels long, yet it is drawn, dashed, through the view.
+    for (const double k : {1e3, 1e6, 1e9}) {
+        for (int rotQ = 0; rotQ < 4; ++rotQ) {
+            ViewerState s = drawingOf({line(5e5, 5e5, 5e5 + 1, 5e5)}, ViewTf{-100.5 / k, -100.5 / k, k}, rotQ);
+            s.measOn = true;
+            s.measPts = {{-999999, 0}, {999999, 0}, {0, 999999}};
+            s.measDone = true;
+            const QImage img = render(s);
+            const Viewport vp{s.view, rotQ, kSide, kSide};
+            int inkedAlong = 0;   // along the measured east-west line through the centre
+            for (int d = -80; d <= 80; ++d) {
+                const Pt at = rotpt(vp, {sx(vp, d / k), sy(vp, 0)});
+                inkedAlong += inked(img, int(std::floor(at.x)), int(std::floor(at.y)));
+            }
+            QVERIFY2(inkedAlong > 60 && inkedAlong < 140, qPrintable(QStringLiteral("k %1 turn %2: %3").arg(k).arg(rotQ).arg(inkedAlong)));
+        }
+    }
 }
 
 QTEST_MAIN(RenderTest)
