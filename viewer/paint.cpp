@@ -42,13 +42,11 @@ constexpr double kDeg = 180 / kPi;
 constexpr double kTextMinPx = 3;              // smaller texts are not drawn
 constexpr double kTextMinWidthPx = 0.8;       // thinnest lettering stroke
 constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per pixel of height
-constexpr double kSymbolTextHeight = 0.1;     // a library text without a height
 constexpr double kMarkerLabelMinK = 0.15;     // marker names only above this scale
 constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashes, point squares
 constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
 constexpr double kLongChainPx = 1e5;          // a longer measurement chain is cut to the view
 constexpr int kMeasFontPx = 11;
-constexpr int kMaxSymbolNesting = 8;          // the library nests four deep; a guard, not a limit
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and
 // anti-aliasing stay within this many pixels of an entity's geometry.
 constexpr double kCullMarginPx = 3;
@@ -71,8 +69,6 @@ const QFont& measureFont() {
 }
 
 double orZero(double v) { return std::isnan(v) ? 0 : v; }
-
-double insertScale(const Insert& i) { return (!i.sx || *i.sx == 0 || std::isnan(*i.sx)) ? 1 : *i.sx; }
 
 // The sweep of a counter-clockwise arc from a1 to a2: a whole turn when a2 - a1 is at
 // least one, otherwise the difference brought into [0, turn) by whole turns.
@@ -170,8 +166,7 @@ struct PaintRun {
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
     void overlayPath();
-    static double chainLength(const std::vector<QPointF>& chain, bool closed);
-    void longDashedChain(const std::vector<QPointF>& chain, bool closed, QPen pen);
+    void longDashedChain(const std::vector<MeasSegment>& segments, QPen pen);
     void overlayLabels();
 };
 
@@ -379,7 +374,7 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
                     p.drawPath(path);
                 } else if constexpr (std::is_same_v<T, SymText>) {
                     if (g.s.empty()) return;
-                    const double h = (g.h == 0 || std::isnan(g.h)) ? kSymbolTextHeight : g.h;
+                    const double h = libraryTextHeight(g.h);
                     // Turned with the entry, then mirrored back so that the lettering stands upright.
                     p.setTransform(QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(1, -1));
                     usePen(kTextWidthPerPx * h, solid());
@@ -402,45 +397,37 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
 void PaintRun::overlayPath() {
     const std::vector<Pt>& pts = s.measPts;
     if (pts.empty()) return;
-    std::vector<QPointF> chain;
-    for (const Pt& q : pts) chain.emplace_back(sx(q.x), sy(q.y));
-    const bool closed = s.measDone && pts.size() > 2;
+    const std::vector<MeasSegment> segments = labelledSegments(pts, s.measDone);
     QPen pen(colors.ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
     penSet = false;
-    if (chainLength(chain, closed) > kLongChainPx) {
-        longDashedChain(chain, closed, pen);
+    double feet = 0;
+    for (const MeasSegment& seg : segments) feet += std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
+    if (feet * vp.view.k > kLongChainPx) {
+        longDashedChain(segments, pen);
     } else {
         QPainterPath path;
-        path.moveTo(chain[0]);
-        for (std::size_t i = 1; i < chain.size(); ++i) path.lineTo(chain[i]);
-        if (closed) path.closeSubpath();
+        path.moveTo(sx(pts[0].x), sy(pts[0].y));
+        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(sx(pts[i].x), sy(pts[i].y));
+        if (segments.size() == pts.size()) path.closeSubpath();   // finished: the closing side is labelled too
         p.setPen(pen);
         p.drawPath(path);
     }
-    for (const QPointF& q : chain)
-        p.fillRect(QRectF(q.x() - kMeasSquare / 2, q.y() - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
-}
-
-double PaintRun::chainLength(const std::vector<QPointF>& chain, bool closed) {
-    double total = 0;
-    for (std::size_t i = 1; i < chain.size(); ++i) total += QLineF(chain[i - 1], chain[i]).length();
-    if (closed) total += QLineF(chain.back(), chain.front()).length();
-    return total;
+    for (const Pt& q : pts)
+        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
 }
 
 // Qt lays every dash of a wide dashed line, seen or not, so a chain measured between far
 // points and then zoomed into deeply (billions of pixels long) would take it minutes.
 // Such a chain is drawn a segment at a time, each cut to the square around the stage
 // that every turn shows, and started at the dash phase the whole chain reaches there.
-void PaintRun::longDashedChain(const std::vector<QPointF>& chain, bool closed, QPen pen) {
+void PaintRun::longDashedChain(const std::vector<MeasSegment>& segments, QPen pen) {
     const double period = kMeasDash + kMeasGap;
     const double half = std::hypot(vp.W, vp.H) / 2 + period + kMeasWidth;
     const QRectF box(vp.W / 2 - half, vp.H / 2 - half, 2 * half, 2 * half);
     double along = 0;   // pixels of the chain before the segment
-    const std::size_t segments = closed ? chain.size() : chain.size() - 1;
-    for (std::size_t i = 0; i < segments; ++i) {
-        const QLineF seg(chain[i], chain[(i + 1) % chain.size()]);
+    for (const MeasSegment& m : segments) {
+        const QLineF seg(sx(m.a.x), sy(m.a.y), sx(m.b.x), sy(m.b.y));
         const double len = seg.length();
         if (!std::isfinite(len)) return;   // nothing past a point the view cannot place
         double t0 = 0, t1 = 1;

@@ -12,8 +12,6 @@
 namespace dl {
 namespace {
 
-constexpr double kSymbolTextHeight = 0.1;   // a library text without a height
-constexpr int kMaxSymbolNesting = 8;        // the library nests four deep; a guard, not a limit
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 double primReach(const SymPrim& prim, int depth);
@@ -37,7 +35,7 @@ double primReach(const SymPrim& prim, int depth) {
                 for (const SymPoint& p : g.pts) r = std::max(r, std::hypot(p.x, p.y));
                 return r;
             } else if constexpr (std::is_same_v<T, SymText>) {
-                const double h = (g.h == 0 || std::isnan(g.h)) ? kSymbolTextHeight : std::fabs(g.h);
+                const double h = std::fabs(libraryTextHeight(g.h));
                 return std::hypot(g.x, g.y) + textReach(g.s, h, g.f.value_or('s'), g.ob.value_or(0));
             } else {
                 const SymbolEntry* sub = depth < kMaxSymbolNesting ? findSymbol(g.n) : nullptr;
@@ -102,7 +100,7 @@ EntityReach entityReach(const Entity& e) {
                 return around(g.x, g.y, textReach(withDegreeSigns(g.s), std::fabs(g.h), g.f.value_or('s'), g.ob.value_or(0)));
             } else {
                 const SymbolEntry* entry = findSymbol(g.name);
-                const double sx = (!g.sx || std::isnan(*g.sx) || *g.sx == 0) ? 1 : std::fabs(*g.sx);
+                const double sx = std::fabs(insertScale(g));
                 // The marker's arms, and its name: at most some 0.7 em per character, raised.
                 const double markerPx = kMarkerArmPx + 8 + kMarkerFontPx * double(g.name.size());
                 return around(g.x, g.y, entry ? sx * symbolReach(*entry) : 0, markerPx);

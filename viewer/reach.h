@@ -2,6 +2,7 @@
 // lies wholly outside the view without drawing it. Plain functions, no widgets.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace dl {
 // this pixel size to its upper right.
 constexpr double kMarkerArmPx = 4;
 constexpr int kMarkerFontPx = 10;
+
+// How library entries are drawn, shared by painting and by the reach that culls it.
+constexpr int kMaxSymbolNesting = 8;   // the library nests four deep; a guard, not a limit
+
+// The height of a library text: one without a height (0 or NaN) is 0.1 symbol units.
+inline double libraryTextHeight(double h) { return (h == 0 || std::isnan(h)) ? 0.1 : h; }
+
+// An insert's scale: absent, 0 or NaN count as 1.
+inline double insertScale(const Insert& i) { return (!i.sx || *i.sx == 0 || std::isnan(*i.sx)) ? 1 : *i.sx; }
 
 // A world box (feet) that holds everything the entity draws at any scale, and a reach
 // in pixels around the box for what is drawn at a fixed pixel size (the fallback marker

@@ -167,8 +167,7 @@ void Viewer::toggleMeasure() {
     if (state.measOn) {
         setMsg(QString::fromUtf8(kMeasPrompt));
     } else {
-        state.measPts.clear();
-        state.measDone = false;
+        clearChain();
         setMsg(state.model ? QStringLiteral("%1 ready").arg(state.baseName) : QString());
     }
     emit measuringChanged(state.measOn);
@@ -177,10 +176,7 @@ void Viewer::toggleMeasure() {
 
 void Viewer::measClick(Pt world) {
     if (!state.measOn || !state.model) return;
-    if (state.measDone) {   // a click after finishing starts a new chain
-        state.measPts.clear();
-        state.measDone = false;
-    }
+    if (state.measDone) clearChain();   // a click after finishing starts a new chain
     if (!state.snap) state.snap = snapCandidates(*state.model);
     state.measPts.push_back(measSnap(*state.snap, world, state.view.k));
     measReport();
@@ -200,10 +196,14 @@ void Viewer::measFinish() {
 
 void Viewer::measEscape() {
     if (!state.measOn) return;
-    state.measPts.clear();
-    state.measDone = false;
+    clearChain();
     setMsg(QString::fromUtf8(kMeasCleared));
     draw();
+}
+
+void Viewer::clearChain() {
+    state.measPts.clear();
+    state.measDone = false;
 }
 
 void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.measPts))); }

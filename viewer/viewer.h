@@ -62,6 +62,7 @@ public:
     void measFinish();
     void measEscape();
     void measReport();   // the status message from the chain
+    void clearChain();   // no points, not finished
 
     void setMsg(const QString& text);
     const QString& message() const { return msg_; }
