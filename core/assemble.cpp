@@ -111,9 +111,9 @@ void widen(Extents& b, double x, double y) {
 
 }  // namespace
 
-Extents extents(const Model& m) {
+Extents extents(const std::vector<Entity>& list) {
     Extents b;
-    for (const Entity& e : m.ents) {
+    for (const Entity& e : list) {
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;

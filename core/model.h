@@ -118,6 +118,10 @@ struct Extents {
     double minx = 1e18, miny = 1e18, maxx = -1e18, maxy = -1e18;
     bool empty() const { return minx > maxx || miny > maxy; }
 };
-Extents extents(const Model& m);
+// The box of an entity list: line ends, polyline vertices, the whole circle of an arc,
+// the anchors of texts and inserts; a coordinate that is not a number is passed over.
+Extents extents(const std::vector<Entity>& list);
+// The box of the model's own entities (sheet content at its sheet coordinates).
+inline Extents extents(const Model& m) { return extents(m.ents); }
 
 }  // namespace dl

@@ -45,6 +45,7 @@ namespace dl {
 
 inline constexpr const char* kBatchNoPl1Text = "batch: no PL1 files among selection";
 inline constexpr const char* kBatchNothingConvertedText = "batch: nothing converted";
+inline constexpr const char* kBatchCancelledText = "batch: cancelled \u2014 nothing written";
 inline constexpr const char* kBatchZipName = "pl-dxf.zip";
 inline constexpr const char* kBatchZipFilter = "ZIP archive";
 inline constexpr const char* kBatchZipExtension = "zip";

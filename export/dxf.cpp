@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -24,8 +25,6 @@ namespace {
 
 // Angles are converted as radians x 180, then / pi, so the digits are reproducible.
 double degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
-
-bool nonZeroNumber(double v) { return v != 0 && !std::isnan(v); }
 
 // Insert scale factors: absent, 0 or not a number mean 1.
 double scaleOrOne(const std::optional<double>& v) { return (!v || *v == 0 || std::isnan(*v)) ? 1.0 : *v; }
@@ -193,6 +192,33 @@ private:
     std::size_t cap_ = kScratch;
     char* p_;
 };
+
+// Angles as written (dxfAngle, dxfArcAngles): within this many degrees either way they
+// go out exactly as computed; beyond it, brought into one turn.
+constexpr double kMaxWrittenDegrees = 1e6;
+
+// An angle in degrees brought into [0, 360) by whole turns.
+//
+// Damaged records give angles such as -878453187647913728 degrees. CAD readers bring an
+// angle into range a turn at a time, so an angle of some 10^16 degrees and more makes them
+// loop for ages or give up and abort; and a double that large cannot even tell one
+// degree from the next (its neighbours lie 128 degrees apart), so its many turns carry
+// nothing. fmod is exact: the reduced angle points in the very direction the double
+// names, and an arc reduced this way keeps its sweep (dxfArcAngles), so every reader
+// draws the same thing as before, only without the turns.
+double reducedDegrees(double deg) {
+    double s = std::fmod(deg, 360.0);
+    if (s < 0) s += 360.0;
+    return s;
+}
+
+// A rotation (group 50) in degrees: none for 0 or a value that is not a number, which
+// count as 0; none for an infinite one either, damage of the same kind that has no
+// direction to write (a NaN or Infinity there stops CAD readers). The window draws both
+// unturned too.
+void writeRotation(Out& o, double deg) {
+    if (deg != 0 && std::isfinite(deg)) o.num("50", dxfAngle(deg));
+}
 
 struct LineType {
     const char* name;
@@ -437,7 +463,7 @@ struct EntityWriter {
         o.point(t.x, t.y);
         o.num("40", t.h);
         o.str("1", t.s);
-        if (nonZeroNumber(t.rot)) o.num("50", degrees(t.rot));
+        writeRotation(o, degrees(t.rot));
         if (t.ob && *t.ob != 0) o.num("51", *t.ob);
         o.raw("7", styleOf(t.f));
     }
@@ -446,8 +472,9 @@ struct EntityWriter {
         o.raw("8", layer);
         o.point(a.cx, a.cy);
         o.num("40", a.r);
-        o.num("50", degrees(a.a1));
-        o.num("51", degrees(a.a2));
+        const DxfArcAngles w = dxfArcAngles(degrees(a.a1), degrees(a.a2));
+        o.num("50", w.start);
+        o.num("51", w.end);
     }
     void operator()(const Insert& i) {
         const double sx = scaleOrOne(i.sx);
@@ -458,7 +485,7 @@ struct EntityWriter {
         o.point(i.x, i.y);
         o.num("41", sx);
         o.num("42", sy);
-        if (nonZeroNumber(i.rotDeg)) o.num("50", i.rotDeg);
+        writeRotation(o, i.rotDeg);
     }
 };
 
@@ -472,6 +499,24 @@ std::size_t estimatedSize(const std::vector<Entity>& ents) {
 }
 
 }  // namespace
+
+double dxfAngle(double deg) { return std::fabs(deg) > kMaxWrittenDegrees ? reducedDegrees(deg) : deg; }
+
+DxfArcAngles dxfArcAngles(double d1, double d2) {
+    if (!(std::fabs(d1) > kMaxWrittenDegrees || std::fabs(d2) > kMaxWrittenDegrees)) return {d1, d2};
+    // The start comes into one turn; the end follows it by the arc's own sweep: a whole
+    // turn when the angles lie a turn or more apart, as the window draws such an arc.
+    const double start = reducedDegrees(d1);
+    const double sweep = d2 - d1;
+    return {start, start + (sweep >= 360 ? 360.0 : reducedDegrees(sweep))};
+}
+
+bool dxfLeavesOut(const Entity& e) {
+    if (const auto* a = std::get_if<Arc>(&e.g))
+        return !std::isfinite(a->r) || !std::isfinite(degrees(a->a1)) || !std::isfinite(degrees(a->a2));
+    if (const auto* t = std::get_if<Text>(&e.g)) return !std::isfinite(t->h);
+    return false;
+}
 
 void appendDxfNumber(std::string& out, double v) {
     char buf[kMaxNumber];
@@ -524,7 +569,18 @@ const char* lineTypeName(std::string_view lt) {
     return "CONTINUOUS";
 }
 
-std::string toDXF(const std::vector<Entity>& ents, const std::map<int, LayerDef>& layers) {
+std::string toDXF(const std::vector<Entity>& all, const std::map<int, LayerDef>& layers) {
+    // What no reader can place is left out before anything is written, so that the layer
+    // table lists only layers that keep entities. Sound drawings are written straight
+    // from the caller's list; only a damaged one is copied.
+    const bool damaged = std::any_of(all.begin(), all.end(), dxfLeavesOut);
+    std::vector<Entity> kept;
+    if (damaged) {
+        kept.reserve(all.size());
+        std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](const Entity& e) { return !dxfLeavesOut(e); });
+    }
+    const std::vector<Entity>& ents = damaged ? kept : all;
+
     std::string text;
     Out o(text, estimatedSize(ents));
     o.str("999", "draftlens v2.8 - PL1/PL2 to DXF - draftlens.example");

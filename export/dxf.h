@@ -17,8 +17,28 @@
 namespace dl {
 
 // The complete DXF text of these entities (in list order) with the layer table of their
-// model. A pure function: no clock, no files, no state.
+// model. A pure function: no clock, no files, no state. Entities that dxfLeavesOut names
+// are dropped first: they appear nowhere in the text, layer table included.
 std::string toDXF(const std::vector<Entity>& ents, const std::map<int, LayerDef>& layers);
+
+// Whether toDXF leaves an entity out: an arc whose radius, start or end angle is not a
+// finite number (in degrees too: radians x 180 overflows beyond some 10^306 radians), a
+// text whose height is not. Only damaged records give such values; no reader can place
+// them, and the window draws nothing for them either.
+bool dxfLeavesOut(const Entity& e);
+
+// An angle in degrees as written (text and insert rotations): as computed within
+// +-10^6 degrees (10^6 itself included), brought into [0, 360) by whole turns beyond.
+double dxfAngle(double deg);
+
+// An arc's start and end in degrees (a1 and a2 x 180 / pi) as written: as computed while
+// both lie within +-10^6 degrees; otherwise the start brought into [0, 360) and the end
+// placed after it by the arc's sweep d2 - d1 (a whole turn when that is 360 or more,
+// else the sweep brought into [0, 360)).
+struct DxfArcAngles {
+    double start, end;
+};
+DxfArcAngles dxfArcAngles(double d1, double d2);
 
 // A number as DXF values carry it: the shortest decimal form that reads back to the same
 // double; plain decimals between 1e-6 and 1e21 in magnitude, exponent form outside

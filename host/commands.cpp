@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QSaveFile>
 
 #include "host/base64.h"
@@ -32,21 +33,54 @@ HostAnswer rejected(const QString& message) { return HostAnswer{false, {}, messa
 
 }  // namespace
 
-QByteArray cliFilesJson(const std::vector<std::string>& args) {
-    QByteArray out = "[";
+std::vector<CliFile> examineCliArgs(const std::vector<std::string>& args) {
+    std::vector<CliFile> out;
     for (const std::string& arg : args) {
         const std::filesystem::path p(arg);
+        CliFile f;
+        f.name = p.filename().string();
+        if (f.name.empty() || !isDrawingFileName(f.name)) {
+            out.push_back(CliFile{});
+            continue;
+        }
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec)) continue;
-        const std::string component = p.filename().string();
-        if (!isDrawingFileName(component) || component.empty()) continue;
-        const std::optional<std::string> bytes = readRegularFile(p);
-        if (!bytes) continue;
+        std::optional<std::string> bytes;
+        if (!std::filesystem::is_regular_file(p, ec)) f.status = CliFile::Missing;
+        else if (!(bytes = readRegularFile(p))) f.status = CliFile::Unreadable;
+        else {
+            f.status = CliFile::Drawing;
+            f.bytes = std::move(*bytes);
+            const std::filesystem::path abs = std::filesystem::absolute(p, ec);
+            f.path = (ec ? p : abs).lexically_normal().string();
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+QString cliProblemsText(const std::vector<CliFile>& files) {
+    QStringList missing, unreadable;
+    for (const CliFile& f : files) {
+        const QString name = QString::fromUtf8(f.name.data(), qsizetype(f.name.size()));
+        if (f.status == CliFile::Missing) missing << name;
+        if (f.status == CliFile::Unreadable) unreadable << name;
+    }
+    QStringList parts;
+    if (!missing.isEmpty()) parts << missing.join(QLatin1String(", ")) + QStringLiteral(": not found \u2014 skipped");
+    if (!unreadable.isEmpty())
+        parts << unreadable.join(QLatin1String(", ")) + QStringLiteral(": cannot be read \u2014 skipped");
+    return parts.join(QLatin1String("; "));
+}
+
+QByteArray cliFilesJson(const std::vector<std::string>& args) {
+    QByteArray out = "[";
+    for (const CliFile& f : examineCliArgs(args)) {
+        if (f.status != CliFile::Drawing) continue;
         if (out.size() > 1) out += ',';
-        out += "{\"name\":" + jsonQuoted(QString::fromUtf8(component.data(), qsizetype(component.size()))) +
+        out += "{\"name\":" + jsonQuoted(QString::fromUtf8(f.name.data(), qsizetype(f.name.size()))) +
                ",\"data\":\"" +
                QByteArray::fromStdString(
-                   b64FromBytes({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()})) +
+                   b64FromBytes({reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()})) +
                "\"}";
     }
     return out + "]";

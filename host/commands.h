@@ -18,6 +18,22 @@
 
 namespace dl {
 
+// One command-line argument as the desktop program takes it. Only arguments whose last
+// path component is a drawing file name are looked at; such a name that is no regular
+// file is Missing, and a regular file that cannot be read whole is Unreadable.
+struct CliFile {
+    enum Status { Drawing, Ignored, Missing, Unreadable } status = Ignored;
+    std::string name;    // the last path component (Drawing, Missing, Unreadable)
+    std::string path;    // the absolute path (Drawing)
+    std::string bytes;   // the whole content (Drawing)
+};
+std::vector<CliFile> examineCliArgs(const std::vector<std::string>& args);
+
+// The status line for drawing files named on the command line that were not handed
+// over: "{names}: not found — skipped" and/or "{names}: cannot be read — skipped",
+// joined by "; "; empty when every named drawing file was handed over.
+QString cliProblemsText(const std::vector<CliFile>& files);
+
 // The JSON array answering `cli_files`: one record per argument (program path already
 // removed) that names an existing regular file with a drawing extension and can be read
 // whole, in argument order. Arguments are raw bytes as the system handed them over; a

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSettings>
 
 #include "host/bridge.h"
+#include "host/commands.h"
 #include "host/window_config.h"
 #include "viewer/main_window.h"
 
@@ -22,9 +24,18 @@ int main(int argc, char** argv) {
 
     dl::RequestBridge bridge(args);
     QPointer<QWidget> window;
-    dl::MainWindow main(dl::desktopHost(bridge, [&window] { return window.data(); }));
+    dl::DesktopHost host = dl::desktopHost(bridge, [&window] { return window.data(); });
+    host.settings = std::make_shared<QSettings>();
+    const std::vector<dl::CliFile> named = dl::examineCliArgs(args);
+    for (const dl::CliFile& f : named)
+        if (f.status == dl::CliFile::Drawing) host.cliPaths << QString::fromStdString(f.path);
+    host.cliNotice = dl::cliProblemsText(named);
+    if (!host.cliNotice.isEmpty()) std::fprintf(stderr, "draftlens: %s\n", host.cliNotice.toUtf8().constData());
+
+    dl::MainWindow main(std::move(host));
     window = &main;
     dl::configureMainWindow(main);
+    main.restoreGeometryFromLastRun();
     main.show();
 
     const int status = QApplication::exec();

@@ -91,11 +91,18 @@ void BatchRun::saveArchive() {
                   [self, size](const SaveResult& r) {
                       if (!self) return;
                       self->strip_.hide();
-                      if (r.outcome == SaveResult::Saved)
-                          self->viewer_.setMsg(
-                              QString::fromStdString(batchDoneText(self->result_, r.path.toStdString(), size)));
+                      self->viewer_.setMsg(self->savedText(r, size));
                       self->end();
                   });
+}
+
+QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) const {
+    switch (r.outcome) {
+    case SaveResult::Saved: return QString::fromStdString(batchDoneText(result_, r.path.toStdString(), archiveBytes));
+    case SaveResult::Failed: return msgNotSaved(r.path, r.error);
+    case SaveResult::Cancelled: break;
+    }
+    return QString::fromUtf8(kBatchCancelledText);
 }
 
 void BatchRun::end() {

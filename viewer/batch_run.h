@@ -39,6 +39,8 @@ private:
     void convertNext();
     void convertCurrent();
     void saveArchive();
+    // The status line once the save dialog and the host have answered.
+    QString savedText(const SaveResult& r, std::uint64_t archiveBytes) const;
     void end();
     void afterRefresh(void (BatchRun::*next)());
 

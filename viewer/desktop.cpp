@@ -1,10 +1,15 @@
 #include "viewer/desktop.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include "host/base64.h"
 
 namespace dl {
+
+QString msgNotSaved(const QString& path, const QString& reason) {
+    return QStringLiteral("%1: not saved \u2014 %2").arg(QFileInfo(path).fileName(), reason);
+}
 
 void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,
                    const QString& filterName, const QStringList& extensions,

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -37,6 +39,15 @@ struct DesktopHost {
         saveDialog;
     // Opens an address in the user's default application; nothing comes back.
     std::function<void(const QUrl& url)> openUrl;
+    // The absolute paths of the files that `cli_files` hands over, in its order, so that
+    // drawings opened from the command line can be reopened from the recent list.
+    QStringList cliPaths;
+    // The status line about drawing files named on the command line that were skipped
+    // (not found, unreadable), or empty.
+    QString cliNotice;
+    // Where the window remembers its place, folders, toggles and recent drawings between
+    // runs; none remembers nothing.
+    std::shared_ptr<QSettings> settings;
 };
 
 struct SaveResult {
@@ -44,6 +55,10 @@ struct SaveResult {
     QString path;    // the chosen path (Saved, Failed)
     QString error;   // the host's message (Failed)
 };
+
+// "{file name}: not saved — {reason}", the status line after a failed save; the reason
+// is the host's own message.
+QString msgNotSaved(const QString& path, const QString& reason);
 
 // Save dialog with the one filter, then `save_file` with the bytes in base64. A
 // cancelled dialog sends nothing to the host.

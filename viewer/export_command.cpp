@@ -17,7 +17,11 @@ void exportDxf(Viewer& viewer, const DesktopHost& host) {
     QPointer<Viewer> v(&viewer);
     deskSaveBytes(host, label, QByteArray::fromStdString(text), QStringLiteral("DXF drawing"), {QStringLiteral("dxf")},
                   [v, label, note](const SaveResult& r) {
-                      if (!v || r.outcome != SaveResult::Saved) return;
+                      if (!v || r.outcome == SaveResult::Cancelled) return;
+                      if (r.outcome == SaveResult::Failed) {
+                          v->setMsg(msgNotSaved(r.path, r.error));
+                          return;
+                      }
                       QString shown = note;
                       const qsizetype at = shown.indexOf(label);
                       if (at >= 0) shown.replace(at, label.size(), r.path);

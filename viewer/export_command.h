@@ -9,8 +9,9 @@
 namespace dl {
 
 // Does nothing without an open drawing. After a save the status line reads the export
-// note with the chosen path in place of the proposed file name; a cancelled dialog or a
-// failed write leaves the status line as it was.
+// note with the chosen path in place of the proposed file name; a failed write says so
+// ("{file name}: not saved — {reason}") and leaves any existing file as it was; a
+// cancelled dialog leaves the status line as it was.
 void exportDxf(Viewer& viewer, const DesktopHost& host);
 
 }  // namespace dl

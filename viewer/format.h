@@ -15,4 +15,8 @@ std::string fixedDecimals(double v, int places);
 // "12.3", "123"), otherwise "d.dde+X" / "d.dde-X" with the exponent unpadded ("1.23e+3").
 std::string threeSignificant(double v);
 
+// `v` as a definition would write it: the shortest decimal that reads back as the same
+// double, in plain notation without an exponent ("7", "2.5", "1234567", "0.0001").
+std::string plainDecimal(double v);
+
 }  // namespace dl

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "viewer/format.h"
 #include "viewer/style.h"
 #include "viewer/widgets.h"
 
@@ -127,9 +128,10 @@ void LayerPanel::buildLayerPanel() {
         const auto def = s.model->layers.find(g->layer);
         const QString name = def != s.model->layers.end() ? QString::fromLatin1(def->second.name)
                                                           : QStringLiteral("LAYER_%1").arg(g->layer);
-        const double pen = def != s.model->layers.end() ? def->second.pen : 7;
-        auto* row = new LayerRow(g->layer, QString::number(pen), QStringLiteral("%1 ").arg(g->layer) + name,
-                                 int(g->ents.size()), list_);
+        // The pen as the definition wrote it: 1234567, never 1.23457e+06.
+        const QString pen = QString::fromStdString(plainDecimal(def != s.model->layers.end() ? def->second.pen : 7));
+        auto* row =
+            new LayerRow(g->layer, pen, QStringLiteral("%1 ").arg(g->layer) + name, int(g->ents.size()), list_);
         row->check()->setChecked(s.layerVis.count(g->layer) ? s.layerVis.at(g->layer) : false);
         const int layer = g->layer;
         connect(row->check(), &QCheckBox::toggled, this, [this, layer](bool on) {

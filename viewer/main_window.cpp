@@ -1,6 +1,11 @@
 #include "viewer/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
@@ -9,12 +14,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "viewer/batch_run.h"
 #include "viewer/export_command.h"
+#include "viewer/focus_ring.h"
 #include "viewer/layer_panel.h"
 #include "viewer/stage.h"
 #include "viewer/widgets.h"
@@ -71,6 +78,12 @@ QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
     return l;
 }
 
+// A tooltip with the keys that do the same: "{tip} ({keys})", or the keys alone.
+QString withKeys(const QString& tip, const QStringList& keys) {
+    const QString k = keys.join(QLatin1String(", "));
+    return tip.isEmpty() ? k : QStringLiteral("%1 (%2)").arg(tip, k);
+}
+
 void setEnabledWithCursor(QWidget* w, bool on) {
     w->setEnabled(on);
     w->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -78,14 +91,16 @@ void setEnabledWithCursor(QWidget* w, bool on) {
 
 }  // namespace
 
-QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings) {
+QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings,
+                              const QString& folder) {
     QStringList patterns;
     for (const QString& e : endings) patterns << QLatin1Char('*') + e;
-    return QFileDialog::getOpenFileNames(parent, title, QString(),
+    return QFileDialog::getOpenFileNames(parent, title, folder,
                                          QStringLiteral("%1 (%2)").arg(title, patterns.join(QLatin1Char(' '))));
 }
 
-MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent) : QWidget(parent), host_(std::move(host)) {
+MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
+    : QWidget(parent), host_(std::move(host)), remembered_(host_ ? host_->settings : nullptr) {
     loadBundledFonts();
     setObjectName(QStringLiteral("main"));
     setAttribute(Qt::WA_StyledBackground);
@@ -94,8 +109,9 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent) : QWidg
     // focus mark until the user tabs to it.
     setFocusPolicy(Qt::StrongFocus);
     chooseFiles_ = [this](const QString& title, const QStringList& endings) {
-        return systemFileChooser(this, title, endings);
+        return systemFileChooser(this, title, endings, chooserFolder_);
     };
+    rememberSaveFolders();
 
     prog_ = new ProgressStrip(this);
     stage_ = new DrawingStage(viewer_, this);
@@ -116,7 +132,10 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent) : QWidg
     static const DesktopHost kNoHost;
     batch_ = new BatchRun(viewer_, *prog_, host_ ? *host_ : kNoHost, [this] { repaint(); }, this);
     wireViewer();
+    installShortcuts();
+    restoreToggles();
     applyScheme(prefersDark(QGuiApplication::palette()));
+    installFocusRing(this, [this] { return colors().amber; });
     qApp->installEventFilter(this);
     setFocus();
     if (host_) startDesktopMode();
@@ -146,6 +165,15 @@ QWidget* MainWindow::buildHeader() {
     logoRow->addWidget(sub, 0, Qt::AlignBaseline);
 
     fileInput_ = headerButton(QStringLiteral("Open PL1 + PL2 + CRD\u2026"), "fileInput", header);
+    fileInput_->setToolTip(QStringLiteral("open drawing files"));
+    btnRecent_ = headerButton(QStringLiteral("\u25be"), "btnRecent", header);
+    btnRecent_->setProperty("small", true);
+    btnRecent_->setToolTip(QStringLiteral("open a recent drawing"));
+    recentMenu_ = new QMenu(btnRecent_);
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    recentMenu_->setFont(monoFont(12));
+    btnRecent_->setMenu(recentMenu_);
+    btnRecent_->setVisible(remembered_.active());
     chkStitch_ = headerCheck(QStringLiteral("stitch"), "chkStitch",
                              QStringLiteral("reconnect contour chains (bridges lost edit-order links)"), header);
     chkSheet_ = headerCheck(QStringLiteral("sheet"), "chkSheet",
@@ -158,10 +186,12 @@ QWidget* MainWindow::buildHeader() {
     btnMeas_->setToolTip(QStringLiteral(
         "measure distances, bearings and areas: click points, double-click to finish, Esc to clear"));
     btnFit_ = headerButton(QStringLiteral("Fit"), "btnFit", header);
+    btnFit_->setToolTip(QStringLiteral("fit the drawing to the stage"));
     batchInput_ = headerButton(QStringLiteral("Batch \u2192 ZIP"), "batchInput", header);
     batchInput_->setToolTip(QStringLiteral("convert many PL1/PL2 files to DXF and download a ZIP archive"));
     btnExport_ = headerButton(QStringLiteral("Export DXF"), "btnExport", header);
     btnExport_->setProperty("primary", true);
+    btnExport_->setToolTip(QStringLiteral("export the drawing as DXF"));
     btnExport_->setFont(monoFont(12, QFont::Bold, 0.06));
     setEnabledWithCursor(btnFit_, false);
     setEnabledWithCursor(btnExport_, false);
@@ -172,7 +202,7 @@ QWidget* MainWindow::buildHeader() {
     row->addWidget(lnkDesktop_);
     row->addWidget(logo);
     row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    for (QWidget* w : std::initializer_list<QWidget*>{fileInput_, chkStitch_, chkSheet_, btnRot_, btnMeas_, btnFit_,
+    for (QWidget* w : std::initializer_list<QWidget*>{fileInput_, btnRecent_, chkStitch_, chkSheet_, btnRot_, btnMeas_, btnFit_,
                                                       batchInput_, btnExport_})
         row->addWidget(w);
 
@@ -187,6 +217,7 @@ QWidget* MainWindow::buildHeader() {
     connect(btnExport_, &QPushButton::clicked, this, &MainWindow::exportDxf);
     connect(btnRot_, &QPushButton::clicked, &viewer_, &Viewer::rotate);
     connect(btnMeas_, &QPushButton::clicked, &viewer_, &Viewer::toggleMeasure);
+    connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
     return header;
 }
 
@@ -255,6 +286,7 @@ void MainWindow::showMeasuring(bool on) {
 }
 
 void MainWindow::onDrawingOpened() {
+    rememberOpenedDrawing();
     stage_->hideDropZone();
     setEnabledWithCursor(btnFit_, true);
     setEnabledWithCursor(btnExport_, true);
@@ -263,8 +295,26 @@ void MainWindow::onDrawingOpened() {
 void MainWindow::startDesktopMode() {
     lnkDesktop_->hide();
     QPointer<MainWindow> self(this);
-    requestCliFiles(*host_, [self](const QList<IncomingFile>& files) {
-        if (self) self->viewer_.loadFiles(files);
+    const QString notice = host_->cliNotice;
+    if (!notice.isEmpty()) viewer_.setMsg(notice);
+    requestCliFiles(*host_, [self, notice](QList<IncomingFile> files) {
+        if (!self) return;
+        // The paths of the files let the recent list reopen them; they are taken only
+        // when they name exactly the files handed over.
+        const QStringList& paths = self->host_->cliPaths;
+        if (paths.size() == files.size())
+            for (qsizetype i = 0; i < files.size(); ++i)
+                if (QFileInfo(paths[i]).fileName() == files[i].name) files[i].path = paths[i];
+        // Skipped files are named once more when the others are in, so that the drawing's
+        // own message does not hide them.
+        if (!notice.isEmpty()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(&self->viewer_, &Viewer::intakeIdle, self, [self, notice, once] {
+                QObject::disconnect(*once);
+                self->viewer_.setMsg(notice);
+            });
+        }
+        self->viewer_.loadFiles(files);
     });
 }
 
@@ -299,16 +349,23 @@ void MainWindow::followLink(const char* url) {
     }
 }
 
+QStringList MainWindow::chooseFiles(DialogFolder purpose, const QString& title, const QStringList& endings) {
+    chooserFolder_ = remembered_.folder(purpose);
+    const QStringList chosen = chooseFiles_(title, endings);
+    if (!chosen.isEmpty()) remembered_.setFolderOf(purpose, chosen.first());
+    return chosen;
+}
+
 void MainWindow::openChosenFiles() {
     QList<IncomingFile> files;
-    for (const QString& path : chooseFiles_(QStringLiteral("Drawing files"), kOpenEndings))
+    for (const QString& path : chooseFiles(DialogFolder::Open, QStringLiteral("Drawing files"), kOpenEndings))
         files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
     if (!files.isEmpty()) viewer_.loadFiles(files);
 }
 
 void MainWindow::chooseBatchFiles() {
     QList<IncomingFile> files;
-    for (const QString& path : chooseFiles_(QStringLiteral("Drawings to convert"), kBatchEndings))
+    for (const QString& path : chooseFiles(DialogFolder::Batch, QStringLiteral("Drawings to convert"), kBatchEndings))
         files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
     startBatch(files);
 }
@@ -319,6 +376,108 @@ void MainWindow::exportDxf() {
 }
 
 void MainWindow::startBatch(const QList<IncomingFile>& chosen) { batch_->start(chosen); }
+
+void MainWindow::openRecent(const RecentDrawing& d) {
+    QList<IncomingFile> files;
+    for (const QString& path : {d.crd, d.pl1, d.pl2})
+        if (!path.isEmpty()) files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
+    viewer_.loadFiles(files);
+}
+
+void MainWindow::rebuildRecentMenu() {
+    recentMenu_->clear();
+    const QList<RecentDrawing> recent = remembered_.recent();
+    if (recent.isEmpty()) recentMenu_->addAction(QStringLiteral("no recent drawings"))->setEnabled(false);
+    for (const RecentDrawing& d : recent) {
+        QAction* a = recentMenu_->addAction(recentLabel(d) + QStringLiteral("  \u2014  ") +
+                                            QDir::toNativeSeparators(QFileInfo(d.pl1).absolutePath()));
+        a->setToolTip(QStringList{d.pl1, d.pl2, d.crd}.filter(QRegularExpression(QStringLiteral("."))).join(
+            QLatin1Char('\n')));
+        connect(a, &QAction::triggered, this, [this, d] { openRecent(d); });
+    }
+}
+
+// A drawing read from files on disk joins the recent list with the PL2 and CRD files in
+// force; one handed over only as bytes has no paths to reopen and is not listed.
+void MainWindow::rememberOpenedDrawing() {
+    const ViewerState& s = viewer_.state;
+    if (s.pend.pl1Path.isEmpty()) return;
+    remembered_.addRecent(RecentDrawing{s.pend.pl1Path, s.pend.pl2 ? s.pend.pl2Path : QString(),
+                                        s.crdPts ? s.crdPath : QString()});
+}
+
+// The save dialogs start in the folder last saved to for the same kind of file, and
+// remember the folder chosen.
+void MainWindow::rememberSaveFolders() {
+    if (!host_ || !host_->saveDialog || !remembered_.active()) return;
+    host_->saveDialog = [this, dialog = host_->saveDialog](const QString& defaultName, const SaveFilter& filter,
+                                                         std::function<void(const std::optional<QString>&)> done) {
+        const DialogFolder purpose =
+            filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip : DialogFolder::ExportDxf;
+        const QString folder = remembered_.folder(purpose);
+        QPointer<MainWindow> self(this);
+        dialog(folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName), filter,
+               [self, purpose, done](const std::optional<QString>& path) {
+                   if (self && path) self->remembered_.setFolderOf(purpose, *path);
+                   done(path);
+               });
+    };
+}
+
+void MainWindow::restoreToggles() {
+    if (!remembered_.active()) return;
+    chkStitch_->setChecked(remembered_.stitch());
+    chkSheet_->setChecked(remembered_.sheet());
+    connect(chkStitch_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setStitch(on); });
+    connect(chkSheet_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setSheet(on); });
+}
+
+// Every key of the window, with the button whose tooltip names it. The keys work
+// anywhere in the window; each does what its button does, and nothing more.
+void MainWindow::installShortcuts() {
+    struct Key {
+        QList<QKeySequence> keys;
+        std::function<void()> run;
+        QWidget* button;
+    };
+    const auto seq = [](QKeyCombination c) { return QKeySequence(c); };
+    const QList<Key> keys = {
+        {{seq(Qt::CTRL | Qt::Key_O)}, [this] { openChosenFiles(); }, fileInput_},
+        {{seq(Qt::CTRL | Qt::Key_E)}, [this] { exportDxf(); }, btnExport_},
+        {{seq(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}, [this] { chooseBatchFiles(); }, batchInput_},
+        {{seq(Qt::Key_F), seq(Qt::Key_Home)}, [this] { stage_->fit(); }, btnFit_},
+        {{seq(Qt::Key_Plus), seq(Qt::Key_Equal)}, [this] { stage_->canvas()->zoomStep(true); }, nullptr},
+        {{seq(Qt::Key_Minus)}, [this] { stage_->canvas()->zoomStep(false); }, nullptr},
+        {{seq(Qt::Key_Left)}, [this] { stage_->canvas()->panStep(-1, 0); }, nullptr},
+        {{seq(Qt::Key_Right)}, [this] { stage_->canvas()->panStep(1, 0); }, nullptr},
+        {{seq(Qt::Key_Up)}, [this] { stage_->canvas()->panStep(0, -1); }, nullptr},
+        {{seq(Qt::Key_Down)}, [this] { stage_->canvas()->panStep(0, 1); }, nullptr},
+        {{seq(Qt::Key_R)}, [this] { viewer_.rotate(); }, btnRot_},
+        {{seq(Qt::Key_M)}, [this] { viewer_.toggleMeasure(); }, btnMeas_},
+        {{seq(Qt::CTRL | Qt::Key_Q)}, [this] { close(); }, nullptr},
+    };
+    for (const Key& k : keys) {
+        QStringList names;
+        for (const QKeySequence& ks : k.keys) {
+            auto* sc = new QShortcut(ks, this);
+            sc->setContext(Qt::WindowShortcut);
+            connect(sc, &QShortcut::activated, this, k.run);
+            names << ks.toString(QKeySequence::NativeText);
+        }
+        if (k.button) k.button->setToolTip(withKeys(k.button->toolTip(), names));
+    }
+    btnFit_->setToolTip(btnFit_->toolTip() + QStringLiteral("; + and \u2212 zoom, arrow keys pan"));
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    remembered_.setWindowGeometry(saveGeometry());
+    QWidget::closeEvent(e);
+}
+
+void MainWindow::restoreGeometryFromLastRun() {
+    const QByteArray g = remembered_.windowGeometry();
+    if (!g.isEmpty()) restoreGeometry(g);
+}
 
 void MainWindow::applyScheme(bool dark) {
     dark_ = dark;

@@ -13,8 +13,11 @@
 #include <QWidget>
 
 #include "viewer/desktop.h"
+#include "viewer/remembered.h"
 #include "viewer/style.h"
 #include "viewer/viewer.h"
+
+class QMenu;
 
 namespace dl {
 
@@ -56,6 +59,15 @@ public:
 
     void exportDxf();
     void startBatch(const QList<IncomingFile>& chosen);
+    // Opens the files of a recent drawing: CRD first, so that the first build already
+    // resolves its point references, then PL1 and PL2.
+    void openRecent(const RecentDrawing& d);
+    // Puts the window where the last run left it (with a settings store only).
+    void restoreGeometryFromLastRun();
+
+    // The folder the next file chooser starts in (the one last used for its purpose).
+    const QString& chooserFolder() const { return chooserFolder_; }
+    const Remembered& remembered() const { return remembered_; }
 
     // Parts, for the view and for tests.
     DrawingStage* stage() const { return stage_; }
@@ -68,6 +80,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -75,6 +88,12 @@ private:
     QWidget* buildSide();
     QWidget* buildFooter();
     void wireViewer();
+    void installShortcuts();
+    void restoreToggles();
+    void rememberSaveFolders();
+    void rebuildRecentMenu();
+    void rememberOpenedDrawing();
+    QStringList chooseFiles(DialogFolder purpose, const QString& title, const QStringList& endings);
     void startDesktopMode();
     void openChosenFiles();
     void chooseBatchFiles();
@@ -86,10 +105,14 @@ private:
     std::optional<DesktopHost> host_;
     bool dark_ = false;
     FileChooser chooseFiles_;
+    Remembered remembered_;
+    QString chooserFolder_;
 
     QPushButton* lnkBack_ = nullptr;
     QPushButton* lnkDesktop_ = nullptr;
     QPushButton* fileInput_ = nullptr;
+    QPushButton* btnRecent_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QCheckBox* chkStitch_ = nullptr;
     QCheckBox* chkSheet_ = nullptr;
     QPushButton* btnRot_ = nullptr;
@@ -108,7 +131,8 @@ private:
     BatchRun* batch_ = nullptr;
 };
 
-// The system's multi-file dialog.
-QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings);
+// The system's multi-file dialog, starting in `folder` (the working folder when empty).
+QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings,
+                              const QString& folder = QString());
 
 }  // namespace dl

@@ -68,7 +68,11 @@ const QFont& measureFont() {
     return f;
 }
 
-double orZero(double v) { return std::isnan(v) ? 0 : v; }
+// Rotations as drawn, in degrees. One that is not a number counts as 0, and so does an
+// infinite one, damage of the same kind, and a text's that is too large to have a value
+// in degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
+double textTurnDeg(double rot) { return std::isfinite(rot * 180) ? rot * kDeg : 0; }
+double insertTurnDeg(double deg) { return std::isfinite(deg) ? deg : 0; }
 
 // The sweep of a counter-clockwise arc from a1 to a2: a whole turn when a2 - a1 is at
 // least one, otherwise the difference brought into [0, turn) by whole turns.
@@ -280,6 +284,9 @@ void PaintRun::pline(const Pline& l) {
 }
 
 void PaintRun::arc(const Arc& a) {
+    // An arc whose radius or angles are not finite (nor, in degrees, radians x 180) comes
+    // only from damaged records and has no place to be drawn; the DXF file leaves it out.
+    if (!std::isfinite(a.r) || !std::isfinite(a.a1 * 180) || !std::isfinite(a.a2 * 180)) return;
     const double sweep = ccwSweep(a.a1, a.a2, 2 * kPi);
     if (!(sweep > 0)) return;
     flushLines();
@@ -291,9 +298,9 @@ void PaintRun::arc(const Arc& a) {
 
 void PaintRun::text(const Text& t) {
     const double px = t.h * vp.view.k;
-    if (!(px >= kTextMinPx)) return;
+    if (!(px >= kTextMinPx) || !std::isfinite(t.h)) return;   // no finite height: left out of the DXF too
     flushLines();
-    p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-orZero(t.rot) * kDeg));
+    p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
     usePen(std::max(kTextMinWidthPx, kTextWidthPerPx * px), solid());
     drawStrokeText(lettering, withDegreeSigns(t.s), px, t.f.value_or('s'), t.ob.value_or(0));
     p.setTransform(turned);
@@ -304,7 +311,7 @@ void PaintRun::insert(const Insert& i) {
     const double q = insertScale(i) * k;   // pixels per symbol unit
     const SymbolEntry* entry = findSymbol(i.name);
     // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
-    const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-orZero(i.rotDeg));
+    const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-insertTurnDeg(i.rotDeg));
     if (!entry || q <= 1) return marker(i, frame, k > kMarkerLabelMinK);
     flushLines();
     symbol(*entry, QTransform(frame * turned).scale(q, -q), 1 / q, 0);   // symbol y points up

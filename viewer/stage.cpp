@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "viewer/focus_ring.h"
 #include "viewer/measure.h"
 #include "viewer/paint.h"
 
@@ -71,11 +72,13 @@ void Canvas::resizeEvent(QResizeEvent*) {
     if (viewer_.state.model) draw();
 }
 
+// Frames what is drawn: the assembled list under the current toggles (stitch lines, the
+// placed sheet and its frame included), every layer whether shown or not.
 void Canvas::fit() {
     const ViewerState& s = viewer_.state;
-    if (!s.model || s.model->ents.empty()) return;
+    if (!s.model || s.assembled.empty()) return;
     const Viewport vp = viewport();
-    if (const std::optional<ViewTf> t = fitView(extents(*s.model), vp.W, vp.H, s.rotQ)) {
+    if (const std::optional<ViewTf> t = fitView(extents(s.assembled), vp.W, vp.H, s.rotQ)) {
         viewer_.state.view = *t;
         draw();
     }
@@ -135,6 +138,23 @@ void Canvas::wheelEvent(QWheelEvent* e) {
     draw();
 }
 
+// The keyboard's zoom: one wheel step about the stage centre.
+void Canvas::zoomStep(bool zoomIn) {
+    if (!viewer_.state.model) return;
+    const Viewport vp = viewport();
+    viewer_.state.view = wheelZoom(vp, {vp.W / 2, vp.H / 2}, zoomIn);
+    draw();
+}
+
+// The keyboard's pan: the picture moves by a tenth of the stage the other way, as if
+// dragged, so that an arrow key shows more of what lies in its direction on the screen.
+void Canvas::panStep(int right, int down) {
+    if (!viewer_.state.model) return;
+    const Viewport vp = viewport();
+    viewer_.state.view = panBy(vp, -right * vp.W / 10, -down * vp.H / 10);
+    draw();
+}
+
 QList<IncomingFile> droppedFiles(const QList<QUrl>& urls) {
     QList<IncomingFile> files;
     for (const QUrl& url : urls) {
@@ -152,7 +172,8 @@ DrawingStage::DrawingStage(Viewer& viewer, QWidget* parent)
       drop_(new QWidget(this)),
       frame_(new QFrame(drop_)),
       first_(new QLabel(frame_)),
-      rest_(new QLabel(frame_)) {
+      rest_(new QLabel(frame_)),
+      dragFrame_(new RingOverlay(kDragFrameWidth, this)) {
     setObjectName(QStringLiteral("stage"));
     setAttribute(Qt::WA_StyledBackground);
     setAcceptDrops(true);
@@ -174,26 +195,37 @@ DrawingStage::DrawingStage(Viewer& viewer, QWidget* parent)
     auto* dropLayout = new QVBoxLayout(drop_);
     dropLayout->setContentsMargins(20, 20, 20, 20);
     dropLayout->addWidget(frame_, 0, Qt::AlignCenter);
+    dragFrame_->setObjectName(QStringLiteral("dragFrame"));
+    dragFrame_->raise();
     applyPalette(lightPalette());
+}
+
+QWidget* DrawingStage::dragFrame() const { return dragFrame_; }
+
+void DrawingStage::hideDropZone() {
+    drop_->hide();
+    dragFrame_->setVisible(dragOver_);
 }
 
 // The drawing takes the palette at its next paint; the drop zone's texts name files in
 // the accent colour, so they follow it too.
 void DrawingStage::applyPalette(const Palette& p) {
     cv_->setColors(p);
+    dragFrame_->setColor(p.amber);
     const QString accent = QStringLiteral("<span style=\"color:%1\">%2</span>");
     const QString a = p.amber.name();
     first_->setText(QStringLiteral("Drop %1 + %2 here")
                         .arg(accent.arg(a, QStringLiteral("NAME.PL1")), accent.arg(a, QStringLiteral("NAME.PL2"))));
     rest_->setText(QStringLiteral("both files of one drawing, together or one by one<br>"
                                   "add %1 to resolve point references<br>"
-                                  "everything stays in your browser")
+                                  "everything stays on this computer")
                        .arg(accent.arg(a, QStringLiteral("NAME.CRD"))));
 }
 
 void DrawingStage::resizeEvent(QResizeEvent*) {
     cv_->setGeometry(rect());
     drop_->setGeometry(rect());
+    dragFrame_->place(rect(), rect());
 }
 
 void DrawingStage::setDragOver(bool on) {
@@ -204,6 +236,8 @@ void DrawingStage::setDragOver(bool on) {
         w->style()->unpolish(w);
         w->style()->polish(w);
     }
+    // Once the drop zone is gone the stage itself is outlined.
+    dragFrame_->setVisible(on && drop_->isHidden());
 }
 
 void DrawingStage::dragEnterEvent(QDragEnterEvent* e) {

@@ -26,8 +26,13 @@ public:
     // Requests a repaint: any number of requests before the next display frame give one
     // paint; a request made while painting gives one more at the following frame.
     void draw();
-    // Fits the view to the open drawing and repaints; nothing without entities.
+    // Fits the view to what is drawn (the assembled list, hidden layers included) and
+    // repaints; nothing when nothing is drawn.
     void fit();
+    // Keyboard navigation: one zoom step about the stage centre; a pan by a tenth of the
+    // stage in a screen direction (right/down = +1, left/up = -1). Nothing without a drawing.
+    void zoomStep(bool zoomIn);
+    void panStep(int right, int down);
     void setColors(const Palette& p) { colors_ = p; }
 
     // The view, turn and stage size that mappings use now.
@@ -63,15 +68,23 @@ private:
     bool finishOnRelease_ = false;   // the release that ends a double-click
 };
 
+class RingOverlay;
+
+// The stage: the canvas, the drop zone until the first opening, and the drop target.
+// Files dragged over it are shown by the drop zone's frame turning accent while the zone
+// is up, and afterwards by an accent frame along the stage's own edges.
 class DrawingStage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDragFrameWidth = 2;
+
     DrawingStage(Viewer& viewer, QWidget* parent = nullptr);
 
     Canvas* canvas() const { return cv_; }
     QWidget* dropZone() const { return drop_; }
+    QWidget* dragFrame() const;
     bool dragOver() const { return dragOver_; }
-    void hideDropZone() { drop_->hide(); }
+    void hideDropZone();
     void fit() { cv_->fit(); }
     void applyPalette(const Palette& p);
 
@@ -91,6 +104,7 @@ private:
     QFrame* frame_;
     QLabel* first_;
     QLabel* rest_;
+    RingOverlay* dragFrame_;
     bool dragOver_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "viewer/style.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 // Resources of a static library are registered by name from outside any namespace.
@@ -42,7 +43,11 @@ QString over(const QColor& bg, const QColor& fg, double opacity) {
 }
 
 // Fonts are set on the widgets themselves (the sheet cannot express letter spacing);
-// the sheet holds colours, borders and padding.
+// the sheet holds colours, borders and padding, and the font of tooltips, which are
+// windows of their own that take only the sheet from the widget they describe. Keyboard
+// focus is marked by the window's focus ring (focus_ring.h), not here: a thicker border
+// would change the control, and shows nothing where its background is the accent; the
+// sheet only turns off the base style's own focus frame ("outline: none").
 const char* const kSheet = R"(
 QWidget#main { background: {bg}; color: {ink}; }
 QWidget#header { background: {panel}; border-bottom: 1px solid {line}; }
@@ -55,19 +60,21 @@ QLabel[role="dim"], QLabel#heading, QLabel#logoSub, QLabel#footerText { color: {
 QLabel#logo, QLabel#coord { color: {amber}; }
 QWidget#msg { color: {dim}; }
 QWidget#layerName { color: {ink}; }
-QToolTip { background: {panel}; color: {ink}; border: 1px solid {line}; padding: 3px 6px; }
+QToolTip {
+  background: {panel}; color: {ink}; border: 1px solid {line}; padding: 3px 6px;
+  font-family: "{mono}"; font-size: 12px;
+}
 
 QPushButton, QCheckBox[button="true"] {
   background: {panel2}; color: {ink}; border: 1px solid {line}; border-radius: 2px; padding: 6px 12px;
+  outline: none;
 }
 QCheckBox[button="true"] { spacing: 6px; }
 QPushButton:hover, QCheckBox[button="true"]:hover { border-color: {amber}; color: {amber}; }
-QPushButton:focus, QCheckBox[button="true"]:focus { border: 2px solid {amber}; padding: 5px 11px; }
 QPushButton:disabled {
   background: {panel2Disabled}; color: {dimDisabled}; border-color: {lineDisabled};
 }
 QPushButton[small="true"] { padding: 3px 8px; }
-QPushButton[small="true"]:focus { padding: 2px 7px; }
 QPushButton[active="true"] { border-color: {amber}; color: {amber}; }
 QPushButton[primary="true"] { background: {btnbg}; border-color: {btnbg}; color: {btnfg}; }
 QPushButton[primary="true"]:hover { background: {btnbg2}; color: {btnfg}; }
@@ -77,7 +84,7 @@ QPushButton[primary="true"]:disabled {
 QPushButton[link="true"] { background: transparent; color: {dim}; }
 QPushButton[link="true"]:hover { color: {amber}; border-color: {amber}; }
 
-QCheckBox { color: {ink}; background: transparent; }
+QCheckBox { color: {ink}; background: transparent; outline: none; }
 QCheckBox::indicator {
   width: 9px; height: 9px; border: 1px solid {ink}; border-radius: 1px; background: {panel}; padding: 1px;
 }
@@ -118,6 +125,8 @@ QString styleSheet(const Palette& p) {
         {"{amber}", p.amber.name()},   {"{sheet}", p.sheet.name()},   {"{grid}", p.grid.name()},
         {"{chip}", p.chip.name()},     {"{chipfg}", p.chipfg.name()}, {"{btnbg}", p.btnbg.name()},
         {"{btnfg}", p.btnfg.name()},   {"{btnbg2}", p.btnbg2.name()},
+        // The sheet names one family: the first of the list that the system has.
+        {"{mono}", QFontInfo(monoFont(12)).family()},
     };
     for (const auto& [key, value] : values) s.replace(QLatin1String(key), value);
     return s;

@@ -18,6 +18,12 @@ Bytes asBytes(const QByteArray& a) {
 
 QString extensionOf(const QString& name) { return QString::fromStdString(fileExtension(name.toStdString())); }
 
+// Point index files of the drafting system: acknowledged, never read.
+bool isNotedOnly(const QString& name) {
+    const QString ext = extensionOf(name);
+    return ext == QLatin1String("IDX") || ext == QLatin1String("CGI");
+}
+
 // The name without its last "." and what follows; letter case is kept.
 QString stemOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -48,8 +54,14 @@ void Viewer::setMsg(const QString& text) {
     emit messageChanged(msg_);
 }
 
+// IDX and CGI files are only acknowledged, so their note is shown as soon as they are
+// handed over: a note that waited behind the reads of the files before it would replace
+// the message of the drawing those files open.
 void Viewer::loadFiles(const QList<IncomingFile>& files) {
-    queue_.append(files);
+    for (const IncomingFile& f : files) {
+        if (isNotedOnly(f.name)) setMsg(msgNoted(f.name));
+        else queue_.append(f);
+    }
     if (!reading_) takeNextFile();
 }
 
@@ -63,16 +75,9 @@ void Viewer::takeNextFile() {
             readLater(f, &Viewer::crdRead);
             return;
         }
-        if (ext == QLatin1String("IDX") || ext == QLatin1String("CGI")) {
-            setMsg(msgNoted(f.name));
-            continue;
-        }
         if (ext != QLatin1String("PL1") && ext != QLatin1String("PL2")) continue;
         const QString stem = stemOf(f.name);
-        if (state.pend.name && *state.pend.name != stem) {
-            state.pend.pl1.reset();
-            state.pend.pl2.reset();
-        }
+        if (state.pend.name && *state.pend.name != stem) state.pend = PendingPair{};
         state.pend.name = stem;
         readLater(f, &Viewer::drawingFileRead);
         return;
@@ -97,6 +102,7 @@ void Viewer::readLater(const IncomingFile& f, void (Viewer::*handle)(const Incom
 
 void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
     state.crdPts = parseCRD(asBytes(bytes));
+    state.crdPath = f.path;
     const bool pl1Pending = state.pend.pl1.has_value();
     if (pl1Pending && !openModel(*state.pend.name, *state.pend.pl1, state.pend.pl2.value_or(QByteArray())))
         return;
@@ -106,6 +112,7 @@ void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
 void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
     const bool isPl1 = extensionOf(f.name) == QLatin1String("PL1");
     (isPl1 ? state.pend.pl1 : state.pend.pl2) = bytes;
+    (isPl1 ? state.pend.pl1Path : state.pend.pl2Path) = f.path;
     const QString stem = *state.pend.name;
     if (!state.pend.pl1) {
         setMsg(msgWaitingForPl1(f.name, stem));

@@ -22,6 +22,7 @@ namespace dl {
 struct PendingPair {
     std::optional<QByteArray> pl1, pl2;
     std::optional<QString> name;
+    QString pl1Path, pl2Path;   // where the bytes came from; empty when handed over in memory
 };
 
 struct ViewerState {
@@ -34,6 +35,7 @@ struct ViewerState {
     std::vector<std::vector<EntityReach>> reach; // per group and entity: where it can draw
     PendingPair pend;
     std::optional<CrdPoints> crdPts;             // never cleared, only replaced
+    QString crdPath;                             // the file crdPts came from, when known
     bool stitchOn = false;
     bool sheetOn = false;
     int rotQ = 0;

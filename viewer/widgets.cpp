@@ -1,5 +1,6 @@
 #include "viewer/widgets.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyle>
@@ -18,9 +19,24 @@ ElidedLabel::ElidedLabel(Qt::Alignment align, QWidget* parent) : QWidget(parent)
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
-    setToolTip(QString());
+    updateToolTip();
     updateGeometry();
     update();
+}
+
+QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
+
+// What is cut off can still be read by pointing at it.
+void ElidedLabel::updateToolTip() {
+    const QString tip = shownText() == text_ ? QString() : text_;
+    if (tip != toolTip()) setToolTip(tip);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent*) { updateToolTip(); }
+
+void ElidedLabel::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) updateToolTip();
+    QWidget::changeEvent(e);
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -35,8 +51,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QStyleOption opt;
     opt.initFrom(this);
     p.setPen(opt.palette.color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
-    p.drawText(rect(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    p.drawText(rect(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, shownText());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,7 +12,8 @@
 
 namespace dl {
 
-// One line of plain text, cut with an ellipsis when it does not fit. Never markup.
+// One line of plain text, cut with an ellipsis when it does not fit, and then showing
+// the whole text as its tooltip. Never markup.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +25,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    QString shownText() const;
+    void updateToolTip();
+
     QString text_;
     Qt::Alignment align_;
 };

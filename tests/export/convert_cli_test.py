@@ -108,6 +108,15 @@ class ConvertCli(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertRegex(r.stdout, r"tiny\.dxf: WARNING bad number 10=1e-7 at line \d+ \u2014 please report\n$")
 
+    def test_damaged_angles_give_files_cad_programs_read(self):
+        # Arcs and turns of some 10^17 to 10^21 degrees, and arcs whose angles are not
+        # numbers: the archive and the single file verify, and ezdxf bounds every entity.
+        for out in (self.o("damaged.zip"), self.o("damaged.dxf")):
+            r = convert("-o", out, *self.f("DAMAGED.PL1", "DAMAGED.PL2"))
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertReadsBack("zip" if out.endswith(".zip") else "dxf", out)
+        self.assertEqual(convert("--check", self.o("damaged.dxf")).returncode, 0)
+
     def test_check_prints_every_issue(self):
         bad = self.o("crlf.dxf")
         with open(bad, "wb") as f:

@@ -202,6 +202,153 @@ TEST(DxfWriter, EntityGroups) {
     }
 }
 
+// Radians that the writer turns into exactly these degrees (x 180, then / pi), found
+// among the neighbours of the nearest value, so that angle cases can be stated in degrees.
+// NaN when no double converts to exactly these degrees.
+double radiansFor(double deg) {
+    const double near = deg * std::numbers::pi / 180;
+    for (int k = 0; k <= 4; ++k)
+        for (const double dir : {kInf, -kInf}) {
+            double r = near;
+            for (int i = 0; i < k; ++i) r = std::nextafter(r, dir);
+            if (r * 180 / std::numbers::pi == deg) return r;
+        }
+    return kNaN;
+}
+
+// The value of the first group of this code among the written entities; "-" when there is none.
+std::string entityGroup(const std::vector<Entity>& ents, const std::string& code) {
+    for (const Group& g : sectionOf(groupsOf(toDXF(ents, {})), "ENTITIES"))
+        if (g.first == code) return g.second;
+    return "-";
+}
+
+// Damaged records give angles of up to some 10^21 degrees, which CAD programs loop over
+// or abort on. Beyond a million degrees either way the writer brings them into one turn,
+// keeping the direction and the arc's sweep; up to a million they are written as ever.
+// Expected values are worked out by hand: 1000000.5 = 2777 x 360 + 280.5; 10^7 = 27777 x
+// 360 + 280; 10^12 = 2777777777 x 360 + 280; 10^20 = 277777777777777777 x 360 + 280;
+// -878453187647913728 = -2440147743466427 x 360 - 8.
+TEST(DxfAngles, ArcsBeyondAMillionDegreesComeIntoOneTurn) {
+    constexpr double kDamaged = -878453187647913728.0;   // as a damaged 'c' record gives it
+    const struct {
+        const char* what;
+        double d1, d2;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"a million degrees either way: as computed", 1e6, -1e6, "1000000", "-1000000"},
+        {"ordinary angles: as computed", -90, 540, "-90", "540"},
+        {"just beyond a million: the sweep of 45 kept", 1000000.5, 1000045.5, "280.5", "325.5"},
+        {"far below: the sweep of 45 kept", -1000000000000.25, -999999999955.25, "79.75", "124.75"},
+        // Degrees this large lie 128 apart, so the smallest sweeps are 128 and 256.
+        {"the damaged angle, a sweep of 256", kDamaged, kDamaged + 256, "352", "608"},
+        {"the damaged angle, a turn or more apart: a whole circle", kDamaged, kDamaged + 768, "352", "712"},
+        {"only the end beyond: the start comes into the turn too", -90, 2e6, "270", "630"},
+        {"a backward sweep goes forward the rest of the turn", 1e7, 1e7 - 90, "280", "550"},
+    };
+    for (const auto& c : cases) {
+        const double a1 = radiansFor(c.d1), a2 = radiansFor(c.d2);
+        ASSERT_FALSE(std::isnan(a1) || std::isnan(a2)) << c.what;
+        const std::vector<Entity> ents = {ent(1, Arc{0, 0, 1, a1, a2})};
+        EXPECT_EQ(entityGroup(ents, "50"), c.start) << c.what;
+        EXPECT_EQ(entityGroup(ents, "51"), c.end) << c.what;
+    }
+}
+
+// Text rotations (converted from radians) and insert rotations (degrees as held) follow
+// the same rule; one that is not a finite number writes no rotation, as 0 and NaN do.
+TEST(DxfAngles, RotationsBeyondAMillionDegreesComeIntoOneTurn) {
+    const struct {
+        double deg;
+        const char* written;   // "-": no group 50
+    } cases[] = {
+        {1e20, "280"}, {1e6, "1000000"}, {-1e6, "-1000000"}, {-1000000.5, "79.5"},
+        {kInf, "-"},   {-kInf, "-"},
+    };
+    for (const auto& c : cases) {
+        const double rot = std::isinf(c.deg) ? c.deg : radiansFor(c.deg);
+        ASSERT_FALSE(std::isnan(rot)) << c.deg;
+        EXPECT_EQ(entityGroup({ent(1, Text{"A", 1, 0, 0, rot, std::nullopt, std::nullopt})}, "50"), c.written)
+            << "text " << c.deg;
+        EXPECT_EQ(entityGroup({ent(1, Insert{"SYM1", 0, 0, 1.0, 1.0, c.deg})}, "50"), c.written)
+            << "insert " << c.deg;
+    }
+}
+
+// Arcs and texts that no reader can place are left out before anything is written: they
+// name no layer in the table (the sheet layer included) and the rest is written as if
+// they had never been there.
+TEST(DxfWriter, UnplaceableArcsAndTextsAreLeftOut) {
+    const Text noHeight{"A", kNaN, 0, 0, 0, std::nullopt, std::nullopt};
+    Text infiniteHeight = noHeight;
+    infiniteHeight.h = kInf;
+    const std::vector<Entity> ents = {
+        ent(2, Arc{0, 0, kNaN, 0, 1}),   // layer 2 comes into the table with its later arc
+        ent(1, Line{0, 0, 1, 1, 'A', std::nullopt}),
+        ent(3, Arc{0, 0, kInf, 0, 1}),
+        ent(4, Arc{0, 0, 1, kNaN, 1}),
+        ent(5, Arc{0, 0, 1, 0, kInf}),
+        ent(6, Arc{0, 0, 1, -kInf, 0}),
+        ent(7, Arc{0, 0, 1, 0, 1e307}),   // finite, but not in degrees
+        ent(8, noHeight),
+        ent(9, infiniteHeight),
+        ent(-1, noHeight),
+        ent(2, Arc{0, 0, 1, 0, std::numbers::pi}),
+    };
+    const std::string text = toDXF(ents, {});
+    const Groups all = groupsOf(text);
+    const Groups tables = sectionOf(all, "TABLES");
+    const auto layerTable = std::find(tables.begin(), tables.end(), Group{"2", "LAYER"}) - 1;
+    EXPECT_EQ(Groups(layerTable, tables.end()),
+              groupsFromTable("0\tTABLE\n2\tLAYER\n70\t2\n"
+                              "0\tLAYER\n2\t001_LAYER_1\n70\t0\n62\t8\n6\tCONTINUOUS\n"
+                              "0\tLAYER\n2\t002_LAYER_2\n70\t0\n62\t8\n6\tCONTINUOUS\n"
+                              "0\tENDTAB\n"));
+    EXPECT_EQ(sectionOf(all, "ENTITIES"),
+              groupsFromTable("0\tLINE\n8\t001_LAYER_1\n10\t0\n20\t0\n30\t0\n11\t1\n21\t1\n31\t0\n"
+                              "0\tARC\n8\t002_LAYER_2\n10\t0\n20\t0\n30\t0\n40\t1\n50\t0\n51\t180\n"));
+    EXPECT_TRUE(checkDXF(text).empty());
+}
+
+// A drawing made of damaged records: its DXF holds no angle a CAD program chokes on,
+// passes the verifier, and ezdxf reads it and can bound every entity in it. The layer
+// whose arcs cannot be placed is not in the file at all.
+TEST(DxfWriter, DamagedAnglesDrawingReadsBackAndBounds) {
+    const test::DrawingBytes d = test::damagedAnglePlan();
+    const Model m = buildModel(Bytes(d.pl1), Bytes(d.pl2), nullptr);
+    ASSERT_EQ(m.ents.size(), 8u);   // the arcs that cannot be placed are still in the model
+    const std::string text = toDXF(m.ents, m.layers);
+    const Groups ents = sectionOf(groupsOf(text), "ENTITIES");
+    std::vector<std::string> angles;   // 50 and 51 of arcs, 50 of texts and inserts, in order
+    std::string kind;
+    for (const Group& g : ents) {
+        if (g.first == "0") kind = g.second;
+        if (g.first == "50" || (g.first == "51" && kind == "ARC")) angles.push_back(kind + " " + g.second);
+    }
+    // Worked out by hand from the float32 azimuths, 2^30 radians apart: one arc runs from
+    // -878453187647913728 degrees (352 within the turn) 61520874752 degrees on, a turn
+    // and more; the other from -8.78453126127039e17 (264) back by as much, which is 88
+    // degrees forward of whole turns. Then the text and the figure turned by 1e20 radians.
+    ASSERT_EQ(angles.size(), 8u);   // the sound arc's two; the figure turned by Infinity has none
+    EXPECT_EQ(std::vector<std::string>(angles.begin() + 2, angles.begin() + 6),
+              (std::vector<std::string>{"ARC 352", "ARC 712", "ARC 264", "ARC 352"}));
+    EXPECT_EQ(angles[6].substr(0, 5), "TEXT ");
+    EXPECT_EQ(angles[7].substr(0, 7), "INSERT ");
+    for (std::size_t i = 6; i < angles.size(); ++i) {
+        const double v = std::strtod(angles[i].substr(angles[i].find(' ') + 1).c_str(), nullptr);
+        EXPECT_TRUE(v >= 0 && v < 360) << angles[i];
+    }
+    EXPECT_EQ(text.find("004_"), std::string::npos);
+    EXPECT_EQ(text.find("NaN"), std::string::npos);
+    EXPECT_EQ(text.find("Infinity"), std::string::npos);
+    const auto issues = checkDXF(text);
+    EXPECT_TRUE(issues.empty()) << issues.front().line << ": " << issues.front().msg;
+    const std::string path = test::outputPath("damaged_angles.dxf");
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(test::readBack("dxf", path), "");
+}
+
 // Block names in the order the BLOCKS section defines them.
 std::vector<std::string> blockNames(const Groups& blocks) {
     std::vector<std::string> names;

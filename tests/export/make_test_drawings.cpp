@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         writeDrawing(argv[1], "BROKEN", unreadablePlan());
         writeDrawing(argv[1], "TINY", tinyCoordinatePlan());
         writeDrawing(argv[1], "POINTS", crdPointPlan());
+        writeDrawing(argv[1], "DAMAGED", damagedAnglePlan());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "export-test-drawings: %s\n", e.what());
         return 2;

@@ -1,6 +1,7 @@
 #include "tests/export/test_drawings.h"
 
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 namespace dl::test {
@@ -70,6 +71,25 @@ DrawingBytes crdPointPlan() {
                                      {"    2", kN + 100, kE + 20, 101, "IPF"},
                                      {"    3", kN + 80, kE + 120, 99.5, "CM"}});
     return {b.build(), {}, crd};
+}
+
+DrawingBytes damagedAnglePlan() {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    fx::Pl2Builder pool;
+    const auto label = pool.addString("TURNED");
+    fx::Pl1Builder b;
+    b.setting(1, 40);
+    b.add(2, fx::arcRec(kE, kN, 0.25f, 1.75f, 12.5f));
+    // Float32 azimuths 2^30 radians apart, in either order: a whole circle and a part.
+    b.add(3, fx::arcRec(kE + 20, kN, 1.5331899e16f, 1.53319e16f, 5.0f));
+    b.add(3, fx::arcRec(kE + 20, kN + 20, 1.53319e16f, 1.5331899e16f, 5.0f));
+    b.add(3, fx::textRec(label, 0.1f, 0, kE + 5, kN + 5, 1e20f));
+    b.add(3, fx::figureRec("BM", static_cast<float>(kE + 9), static_cast<float>(kN + 9), 0.11f, 1e20f));
+    b.add(3, fx::figureRec("BM", static_cast<float>(kE + 12), static_cast<float>(kN + 9), 0.11f, kInf));
+    b.add(4, fx::arcRec(kE + 30, kN, kNaN, 1.0f, 5.0f));
+    b.add(4, fx::arcRec(kE + 40, kN, 0.5f, -kInf, 5.0f));
+    return {b.build(), pool.b, {}};
 }
 
 void writeDrawing(const std::string& dir, const std::string& stem, const DrawingBytes& d) {

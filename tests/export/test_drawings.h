@@ -29,6 +29,12 @@ DrawingBytes tinyCoordinatePlan();
 // Lines between numbered points that only a CRD file supplies (points 1 to 3).
 DrawingBytes crdPointPlan();
 
+// Angles as damaged records carry them, beside one sound arc on layer 2: on layer 3 two
+// 'c' arcs whose azimuths come to some -8.78e17 degrees, a pooled text turned by an
+// azimuth of 1e20 radians, figures rotated by 1e20 radians and by an infinite angle; on
+// layer 4 only 'c' arcs whose azimuths are not numbers or infinite.
+DrawingBytes damagedAnglePlan();
+
 // Writes a drawing as {dir}/{stem}.PL1, .PL2 and .CRD (only the files it has).
 void writeDrawing(const std::string& dir, const std::string& stem, const DrawingBytes& d);
 

@@ -16,21 +16,14 @@
 #include "host/bridge.h"
 #include "host/commands.h"
 #include "host/window_config.h"
+#include "tests/viewer/test_desk.h"
 
 using namespace dl;
+using namespace dl::test;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+QByteArray readFileOrMissing(const QString& path) { return readFile(path, "<missing>"); }
 
 QByteArray saveArgs(const QString& path, const QString& b64) {
     return QJsonDocument(QJsonObject{{"path", path}, {"dataB64", b64}}).toJson(QJsonDocument::Compact);
@@ -123,10 +116,10 @@ void HostCommandsTest::saveFileReplacesWholeContent() {
     HostAnswer a = runHostCommand("save_file", saveArgs(path, "bmV3"), {});
     QVERIFY(a.ok);
     QCOMPARE(a.json, QByteArray("null"));
-    QCOMPARE(readFile(path), QByteArray("new"));
+    QCOMPARE(readFileOrMissing(path), QByteArray("new"));
 
     QVERIFY(runHostCommand("save_file", saveArgs(path, ""), {}).ok);
-    QCOMPARE(readFile(path), QByteArray());
+    QCOMPARE(readFileOrMissing(path), QByteArray());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.dxf"});   // no temporary left
 }
 
@@ -138,7 +131,7 @@ void HostCommandsTest::saveFileRejectsNonCanonicalBase64() {
         const HostAnswer a = runHostCommand("save_file", saveArgs(path, bad), {});
         QVERIFY2(!a.ok, bad);
         QVERIFY2(a.error.startsWith("invalid base64: "), qPrintable(a.error));
-        QCOMPARE(readFile(path), QByteArray("old"));
+        QCOMPARE(readFileOrMissing(path), QByteArray("old"));
     }
     QVERIFY(!runHostCommand("save_file", saveArgs(dir.filePath("new.zip"), "bmV"), {}).ok);
     QVERIFY(!QFile::exists(dir.filePath("new.zip")));
@@ -163,7 +156,7 @@ void HostCommandsTest::failedWriteLeavesTheOldFile() {
 
     QVERIFY(!a.ok);
     QVERIFY(!a.error.isEmpty());
-    QCOMPARE(readFile(path), QByteArray("old content"));
+    QCOMPARE(readFileOrMissing(path), QByteArray("old content"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plan.dxf"});
 
     // A folder that does not exist: the system's message, nothing created.
@@ -208,7 +201,7 @@ void HostCommandsTest::bridgeAnswersLaterAndRejectsBadRequests() {
     bridge.request("save_file", QJsonObject{{"path", dir.filePath("s.txt")}, {"dataB64", "b2s="}},
                    [&](const QJsonValue& v) { saved = v.isNull(); }, [](const QString&) {});
     QTRY_VERIFY(saved);
-    QCOMPARE(readFile(dir.filePath("s.txt")), QByteArray("ok"));
+    QCOMPARE(readFileOrMissing(dir.filePath("s.txt")), QByteArray("ok"));
 }
 
 void HostCommandsTest::mainWindowConfiguration() {

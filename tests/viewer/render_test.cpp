@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/pool.h"
@@ -214,6 +215,11 @@ void RenderTest::arcs_data() {
     QTest::newRow("more than a turn") << 0.0 << 7.0 << "####";
     QTest::newRow("no sweep") << 1.0 << 1.0 << "....";
     QTest::newRow("west to south, wrapped") << kPi + 4 * kPi << 1.5 * kPi << "..#.";
+    // Damaged angles: the DXF leaves such arcs out, and the window draws nothing for them.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("end at infinity") << 0.0 << inf << "....";
+    QTest::newRow("start at minus infinity") << -inf << 1.0 << "....";
+    QTest::newRow("start not a number") << nan << 1.0 << "....";
 }
 
 void RenderTest::arcs() {
@@ -230,6 +236,10 @@ void RenderTest::arcs() {
     }
     QCOMPARE(got, quadrants);
     if (quadrants == "....") QVERIFY(inkBox(img).isEmpty());
+    // Neither is a circle of infinite or unknown radius drawn.
+    if (std::isfinite(a1) && std::isfinite(a2))
+        for (double r : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+            QVERIFY(inkBox(render(drawingOf({{1, Arc{0, 0, r, a1, a2}}}, kOriginAtCentre))).isEmpty());
 }
 
 void RenderTest::texts() {
@@ -237,6 +247,14 @@ void RenderTest::texts() {
     // 0.5 ft at k = 6 is 3 px: drawn; at k = 5.9 it is 2.95 px: left out.
     QVERIFY(!inkBox(render(drawingOf({small}, {-100.5 / 6, -100.5 / 6, 6}))).isEmpty());
     QVERIFY(inkBox(render(drawingOf({small}, {-100.5 / 5.9, -100.5 / 5.9, 5.9}))).isEmpty());
+    // A height that is not a finite number draws nothing, as the DXF leaves the text out; a
+    // rotation that is not finite counts as none, as in the DXF.
+    for (double h : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        QVERIFY(inkBox(render(drawingOf({{1, Text{"HHH", h, 0, 0, 0, std::nullopt, std::nullopt}}}, kOriginAtCentre)))
+                    .isEmpty());
+    const Entity level{1, Text{"-----", 20, 0, 0, 0, std::nullopt, std::nullopt}};
+    const Entity endless{1, Text{"-----", 20, 0, 0, std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt}};
+    QCOMPARE(render(drawingOf({endless}, kOriginAtCentre)), render(drawingOf({level}, kOriginAtCentre)));
 
     // Turned a quarter counter-clockwise, a line of text reads from bottom to top.
     const Entity up{1, Text{"-----", 20, 0, 0, kPi / 2, std::nullopt, std::nullopt}};

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "viewer/format.h"
 #include "viewer/view.h"
@@ -16,6 +21,52 @@ Extents box(double x0, double y0, double x1, double y1) { return Extents{x0, y0,
 void expectNear(Pt a, Pt b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
+}
+
+// The reading the number formats are checked against: the exact decimal expansion of a
+// double (printf prints every digit when asked for enough), rounded as text.
+std::string allDigits(const char* format, int precision, double v) {
+    std::vector<char> buf(2000);
+    std::snprintf(buf.data(), buf.size(), format, precision, v);
+    return buf.data();
+}
+
+// Adds one to the last digit of a digit string, carrying; "999" becomes "1000".
+std::string plusOne(std::string digits) {
+    int i = int(digits.size()) - 1;
+    for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+    return i >= 0 ? (++digits[i], digits) : "1" + digits;
+}
+
+// `places` decimals, halves away from zero: the first dropped digit decides.
+std::string exactFixed(double v, int places) {
+    const std::string s = allDigits("%.*f", 1100, std::fabs(v));   // every digit of v
+    const std::size_t point = s.find('.');
+    std::string kept = s.substr(0, point) + s.substr(point + 1, places);
+    if (s[point + 1 + places] >= '5') kept = plusOne(kept);
+    const std::size_t intLen = kept.size() - places;
+    return (v < 0 ? "-" : "") + kept.substr(0, intLen) + (places ? "." + kept.substr(intLen) : "");
+}
+
+// Three significant digits, halves up, in the fixed or exponent form of the label.
+std::string exactThreeSignificant(double v) {
+    const std::string s = allDigits("%.*e", 800, v);   // d.ddd...e+XX, every digit of v
+    std::string digits = s.substr(0, 1) + s.substr(2, 2);
+    int exponent = std::atoi(s.c_str() + s.find('e') + 1);
+    if (s[4] >= '5') digits = plusOne(digits);
+    if (digits.size() == 4) digits.pop_back(), ++exponent;   // 9.995 -> 10.0
+    if (exponent < -6 || exponent > 2)
+        return digits.substr(0, 1) + "." + digits.substr(1) + (exponent < 0 ? "e-" : "e+") +
+               std::to_string(std::abs(exponent));
+    if (exponent < 0) return "0." + std::string(-exponent - 1, '0') + digits;
+    return digits.substr(0, exponent + 1) + (exponent < 2 ? "." + digits.substr(exponent + 1) : "");
+}
+
+// The doubles nearest to a decimal half and its two neighbours: the values whose
+// rounding a slip in the last bit would turn.
+std::vector<double> aroundHalf(const std::string& decimal) {
+    const double v = std::strtod(decimal.c_str(), nullptr);
+    return {std::nextafter(v, -1e308), v, std::nextafter(v, 1e308)};
 }
 
 }  // namespace
@@ -131,14 +182,38 @@ TEST(Format, FixedDecimalsRoundExactHalvesAwayFromZero) {
     const struct {
         double v;
         int places;
-        const char* text;
+        std::string text;
     } cases[] = {
         {0.125, 2, "0.13"},   {-0.125, 2, "-0.13"}, {2.5, 0, "3"},          {-2.5, 0, "-3"},
         {0.0625, 3, "0.063"}, {1.005, 2, "1.00"},   // 1.005 is stored a little below the half
         {-0.001, 2, "-0.00"}, {-0.0, 2, "0.00"},    {12345.678, 2, "12345.68"}, {0.22956841, 3, "0.230"},
+        // Stored a little below the half, though 200 times them rounds to an odd integer:
+        // 2.67499999999999982..., 15703.92499999999927...
+        {2.675, 2, "2.67"},   {-2.675, 2, "-2.67"}, {15703.925, 2, "15703.92"}, {-15703.925, 2, "-15703.92"},
+        {8000.125, 2, "8000.13"}, {999.5, 0, "1000"}, {0.5, 0, "1"},   {0.49999999999999994, 0, "0"},
+        {99.5, 0, "100"},     {-99.5, 0, "-100"},   {-9.95, 1, "-9.9"},   // -9.95 is stored a little above the half
+        // Halves whose next double lies beyond the next step: ...0.125 is followed by ...0.140625.
+        {100000000000000.125, 2, "100000000000000.13"}, {-100000000000000.125, 2, "-100000000000000.13"},
+        // More places than a power of ten holds exactly: 2^-30 ends in its 30th decimal.
+        {0x1p-30, 29, "0.00000000093132257461547851563"}, {0x1p-30, 30, "0.000000000931322574615478515625"},
     };
     for (const auto& c : cases) EXPECT_EQ(fixedDecimals(c.v, c.places), c.text) << c.v;
     EXPECT_EQ(coordReadout({-0.004, 8000.125}), "N 8000.13  E -0.00");
+}
+
+// Values at and beside decimal halves, for every number of places the window shows,
+// against the rounding of their exact digits.
+TEST(Format, FixedDecimalsAgreeWithTheExactDigitsNearHalves) {
+    std::mt19937_64 random(15);
+    for (int places = 0; places <= 3; ++places)
+        for (int i = 0; i < 1500; ++i) {
+            // Up to a million feet, the way coordinates, lengths and areas run.
+            const std::string whole = std::to_string(random() % (i % 2 ? 1000 : 1000000));
+            const std::string frac = std::to_string(random() % 1000 + 1000).substr(1, places);
+            for (const char* sign : {"", "-"})
+                for (double v : aroundHalf(sign + whole + "." + frac + "5"))
+                    ASSERT_EQ(fixedDecimals(v, places), exactFixed(v, places)) << allDigits("%.*f", 30, v);
+        }
 }
 
 TEST(Format, ThreeSignificantDigits) {
@@ -151,4 +226,29 @@ TEST(Format, ThreeSignificantDigits) {
         {999.4, "999"},        {123.5, "124"},       {1.125, "1.13"},   {5.52, "5.52"},
     };
     for (const auto& c : cases) EXPECT_EQ(threeSignificant(c.v), c.text) << c.v;
+}
+
+TEST(Format, ThreeSignificantAgreesWithTheExactDigitsNearHalves) {
+    std::mt19937_64 random(15);
+    for (int exponent = -9; exponent <= 9; ++exponent)
+        for (int i = 0; i < 300; ++i) {
+            const std::string digits = std::to_string(random() % 900 + 100);   // d.dd5 x 10^exponent
+            const std::string half = digits.substr(0, 1) + "." + digits.substr(1) + "5e" + std::to_string(exponent);
+            for (double v : aroundHalf(half))
+                ASSERT_EQ(threeSignificant(v), exactThreeSignificant(v)) << allDigits("%.*e", 30, v);
+        }
+}
+
+TEST(Format, PlainDecimalIsTheShortestExactTextWithoutAnExponent) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {7, "7"},     {2.5, "2.5"},   {1234567, "1234567"}, {0.1, "0.1"}, {1e-5, "0.00001"},
+        {1e21, "1000000000000000000000"}, {-3, "-3"},       {0, "0"},     {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plainDecimal(c.v), c.text) << c.v;
+        EXPECT_EQ(std::strtod(plainDecimal(c.v).c_str(), nullptr), c.v) << c.v;
+    }
 }

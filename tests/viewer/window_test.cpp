@@ -2,6 +2,7 @@
 // the palettes, the export and batch commands with the save dialog replaced by a test
 // double, and screenshots of both palettes for a person to look at.
 #include "tests/viewer/drawings.h"   // first: see there
+#include "tests/viewer/test_desk.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -10,10 +11,12 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include "host/bridge.h"
 #include "viewer/batch_run.h"
+#include "viewer/focus_ring.h"
 #include "viewer/layer_panel.h"
 #include "viewer/main_window.h"
 #include "viewer/stage.h"
@@ -25,47 +28,6 @@ using namespace dl::test;
 namespace {
 
 const QString kDash = QStringLiteral(" \u2014 ");
-
-// The desktop host with the real request bridge and host commands, and a save dialog
-// that answers with `chosen` (none: cancelled).
-struct TestDesk {
-    RequestBridge bridge;
-    std::optional<QString> chosen;
-    QStringList dialogNames;
-    QList<SaveFilter> dialogFilters;
-    QStringList commands;
-    QList<QUrl> opened;
-
-    explicit TestDesk(std::vector<std::string> cliArgs = {}) : bridge(std::move(cliArgs)) {}
-
-    DesktopHost host() {
-        DesktopHost h;
-        h.request = [this](const QString& command, const QJsonObject& args, std::function<void(const QJsonValue&)> ok,
-                           std::function<void(const QString&)> fail) {
-            commands << command;
-            bridge.request(command, args, std::move(ok), std::move(fail));
-        };
-        h.saveDialog = [this](const QString& name, const SaveFilter& filter,
-                              std::function<void(const std::optional<QString>&)> done) {
-            dialogNames << name;
-            dialogFilters << filter;
-            done(chosen);
-        };
-        h.openUrl = [this](const QUrl& url) { opened << url; };
-        return h;
-    }
-};
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 IncomingFile onDisk(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     writeFile(dir.filePath(name), bytes);
@@ -97,6 +59,31 @@ QString label(const MainWindow& w, const char* name) {
 
 QString screenshotDir() { return QStringLiteral(DL_SCREENSHOT_DIR); }
 
+QRect rectIn(const QWidget* w, const QWidget* ancestor) { return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size()); }
+
+// The colours met walking out of `r` across the middle of each side, from its own edge
+// pixel to `steps` pixels beyond it, as "#rrggbb" names.
+QStringList outward(const QImage& image, const QRect& r, int steps) {
+    const QPoint mid = r.center();
+    const struct {
+        QPoint edge, step;
+    } sides[] = {{{r.left(), mid.y()}, {-1, 0}}, {{r.right(), mid.y()}, {1, 0}},
+                 {{mid.x(), r.top()}, {0, -1}},  {{mid.x(), r.bottom()}, {0, 1}}};
+    QStringList walks;
+    for (const auto& side : sides) {
+        QStringList colours;
+        for (int i = 0; i <= steps; ++i) colours << QColor(image.pixel(side.edge + side.step * i)).name();
+        walks << colours.join(' ');
+    }
+    return walks;
+}
+
+QWidget* shownToolTip() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -111,6 +98,9 @@ private slots:
     void dropOnTheStage();
     void openChooserHandsFilesToIntake();
     void paletteFollowsTheSystem();
+    void focusRingMarksKeyboardFocus();
+    void dragOverTheOpenDrawingOutlinesTheStage();
+    void toolTips();
     void exportDxf();
     void batchToZip();
     void batchFailures();
@@ -127,7 +117,7 @@ void WindowTest::controlsAtStart_data() {
                              << "signed Windows desktop app, opens PL1/PL2 by double click" << true;
     QTest::newRow("logo") << "logo" << "DRAFTLENS" << "" << true;
     QTest::newRow("logo sub") << "logoSub" << "PL1/PL2 \u2192 DXF" << "" << true;
-    QTest::newRow("open") << "fileInput" << "Open PL1 + PL2 + CRD\u2026" << "" << true;
+    QTest::newRow("open") << "fileInput" << "Open PL1 + PL2 + CRD\u2026" << "open drawing files (Ctrl+O)" << true;
     QTest::newRow("stitch") << "chkStitch" << "stitch" << "reconnect contour chains (bridges lost edit-order links)"
                             << true;
     QTest::newRow("sheet") << "chkSheet" << "sheet"
@@ -135,15 +125,16 @@ void WindowTest::controlsAtStart_data() {
                               "operator screen state, not stored in the file)"
                            << true;
     QTest::newRow("rotate") << "btnRot" << "\u27f3 0\u00b0"
-                            << "rotate view by 90 degrees (screen only; DXF export keeps world coordinates)" << true;
+                            << "rotate view by 90 degrees (screen only; DXF export keeps world coordinates) (R)" << true;
     QTest::newRow("measure") << "btnMeas" << "measure"
                              << "measure distances, bearings and areas: click points, double-click to finish, Esc "
-                                "to clear"
+                                "to clear (M)"
                              << true;
-    QTest::newRow("fit") << "btnFit" << "Fit" << "" << false;
+    QTest::newRow("fit") << "btnFit" << "Fit"
+                         << "fit the drawing to the stage (F, Home); + and \u2212 zoom, arrow keys pan" << false;
     QTest::newRow("batch") << "batchInput" << "Batch \u2192 ZIP"
-                           << "convert many PL1/PL2 files to DXF and download a ZIP archive" << true;
-    QTest::newRow("export") << "btnExport" << "Export DXF" << "" << false;
+                           << "convert many PL1/PL2 files to DXF and download a ZIP archive (Ctrl+Shift+B)" << true;
+    QTest::newRow("export") << "btnExport" << "Export DXF" << "export the drawing as DXF (Ctrl+E)" << false;
     QTest::newRow("all") << "btnAll" << "all" << "" << true;
     QTest::newRow("none") << "btnNone" << "none" << "" << true;
     QTest::newRow("coordinates") << "coord" << "N \u2014  E \u2014" << "" << true;
@@ -174,6 +165,9 @@ void WindowTest::controlsAtStart() {
         QVERIFY(!w.stage()->dropZone()->isHidden());
         QVERIFY(w.layerPanel()->rows().isEmpty());
         QVERIFY(!w.desktopMode());
+        QString dropText;
+        for (QLabel* l : w.stage()->dropZone()->findChildren<QLabel*>()) dropText += l->text() + '\n';
+        QVERIFY2(dropText.endsWith("<br>everything stays on this computer\n"), qPrintable(dropText));
     }
 }
 
@@ -228,6 +222,18 @@ void WindowTest::layerRowsInNumericOrderWithPlainNames() {
     for (QLabel* l : w.layerPanel()->findChildren<QLabel*>()) QCOMPARE(l->textFormat(), Qt::PlainText);
     QVERIFY(w.statusText().startsWith("LAY.PL1 only"));
     QCOMPARE(w.layerPanel()->rows().size(), 6);
+
+    // Pens as their definitions write them, never in exponent form.
+    fx::Pl1Builder b;
+    b.layerDef("5,BIG,1234567,A,x");
+    b.layerDef("6,HALF,2.5,A,x");
+    b.add(5, fx::lineRec(0, 0, 0, 10));
+    b.add(6, fx::lineRec(5, 5, 0, 10));
+    w.viewer().loadFiles({IncomingFile{"PEN.PL1", {}, qbytes(b.build())}});
+    QTRY_VERIFY(!w.viewer().busy());
+    pens.clear();
+    for (LayerRow* r : w.layerPanel()->rows()) pens << r->penText();
+    QCOMPARE(pens, (QStringList{"1234567", "2.5"}));
 }
 
 void WindowTest::allNoneAndRowClicks() {
@@ -337,6 +343,145 @@ void WindowTest::paletteFollowsTheSystem() {
     QApplication::setPalette(system);
 }
 
+// Tabbing to "Export DXF", whose light background is the accent itself: a 2 px accent
+// ring 1 px outside its border, the button's own pixels unchanged, in both palettes.
+void WindowTest::focusRingMarksKeyboardFocus() {
+    QDir().mkpath(screenshotDir());
+    MainWindow w;
+    FocusRing* ring = installFocusRing(&w, [&w] { return w.colors().amber; });
+    QCOMPARE(installFocusRing(&w, {}), ring);   // one ring per window
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    openJob(w);
+    QWidget* exportButton = w.control("btnExport");
+    w.applyScheme(false);
+    const QImage unfocused = exportButton->grab().toImage();
+    QVERIFY(ring->isHidden());   // the window holds the focus at start
+
+    for (int i = 0; i < 40 && QApplication::focusWidget() != exportButton; ++i) {
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), exportButton);
+    QVERIFY(ring->isVisible());
+    QCOMPARE(exportButton->grab().toImage(), unfocused);
+    for (bool dark : {false, true}) {
+        w.applyScheme(dark);
+        const QImage shot = w.grab().toImage();
+        QVERIFY(shot.save(screenshotDir() + (dark ? "/focus-dark.png" : "/focus-light.png")));
+        // Border, the 1 px gap in the header's colour, the ring, the header again.
+        const Palette& p = w.colors();
+        const QStringList walk{p.btnbg.name(), p.panel.name(), p.amber.name(), p.amber.name(), p.panel.name()};
+        QCOMPARE(outward(shot, rectIn(exportButton, &w), 4), QStringList(4, walk.join(' ')));
+    }
+
+    // The ring follows the button when the header is laid out anew.
+    w.resize(1000, 700);
+    QTRY_COMPARE(ring->geometry(), rectIn(exportButton, &w).adjusted(-3, -3, 3, 3));
+
+    // Only keyboard focus is marked.
+    const struct {
+        Qt::FocusReason reason;
+        bool marked;
+    } reasons[] = {{Qt::MouseFocusReason, false}, {Qt::BacktabFocusReason, true}, {Qt::OtherFocusReason, false},
+                   {Qt::ShortcutFocusReason, true}, {Qt::TabFocusReason, true}};
+    QWidget* targets[] = {w.control("btnFit"), w.control("btnRot")};
+    int n = 0;
+    for (const auto& r : reasons) {
+        QWidget* target = targets[n++ % 2];
+        target->setFocus(r.reason);
+        QCOMPARE(ring->isVisible(), r.marked);
+        if (r.marked) QCOMPARE(ring->target(), target);
+    }
+    w.setFocus(Qt::TabFocusReason);   // the window itself is no control
+    QVERIFY(ring->isHidden());
+}
+
+// After the first opening the drop zone is gone; a drag with files outlines the stage
+// with a 2 px accent frame inside its edges until it leaves or drops.
+void WindowTest::dragOverTheOpenDrawingOutlinesTheStage() {
+    QDir().mkpath(screenshotDir());
+    MainWindow w;
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DrawingStage* stage = w.stage();
+    QMimeData files, text;
+    files.setUrls({QUrl("https://example.org/LOT7.PL1")});   // no local file: the drop opens nothing
+    text.setText("LOT7.PL1");
+    auto enter = [&](QMimeData& mime) {
+        QDragEnterEvent e(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(stage, &e);
+        return e.isAccepted();
+    };
+    QVERIFY(enter(files));
+    QVERIFY(stage->dragFrame()->isHidden());   // the drop zone's own frame shows it
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(stage, &leave);
+
+    openJob(w);
+    const QRect edges = stage->rect();
+    for (bool dark : {false, true}) {
+        w.applyScheme(dark);
+        const Palette& p = w.colors();
+        QVERIFY(enter(files));
+        QVERIFY(stage->dragFrame()->isVisible());
+        QImage shot = stage->grab().toImage();
+        QVERIFY(shot.save(screenshotDir() + (dark ? "/drag-over-dark.png" : "/drag-over-light.png")));
+        for (const QString& walk : outward(shot, edges.adjusted(2, 2, -2, -2), 2))
+            QVERIFY2(walk.endsWith(p.amber.name() + ' ' + p.amber.name()) && !walk.startsWith(p.amber.name()),
+                     qPrintable(walk));
+        QApplication::sendEvent(stage, &leave);
+        QVERIFY(stage->dragFrame()->isHidden());
+        shot = stage->grab().toImage();
+        for (const QString& walk : outward(shot, edges.adjusted(2, 2, -2, -2), 2))
+            QVERIFY2(!walk.contains(p.amber.name()), qPrintable(walk));
+    }
+    QVERIFY(!enter(text));
+    QVERIFY(stage->dragFrame()->isHidden());
+    QVERIFY(enter(files));
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(stage, &drop);
+    QVERIFY(stage->dragFrame()->isHidden());
+}
+
+// The footer message shows its whole text as a tooltip exactly while it is cut; every
+// tooltip is set in the window's monospace family.
+void WindowTest::toolTips() {
+    QDir().mkpath(screenshotDir());
+    MainWindow w;
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* msg = qobject_cast<ElidedLabel*>(w.control("msg"));
+    QVERIFY(msg);
+    QCOMPARE(msg->toolTip(), QString());
+    const QString longText = QStringLiteral("LOT7: 120 entities on 9 layers, 3 records skipped").repeated(8);
+    w.viewer().setMsg(longText);
+    QCOMPARE(msg->toolTip(), longText);
+    w.viewer().setMsg("short");
+    QCOMPARE(msg->toolTip(), QString());
+    // Fits the wide window, not the narrow one.
+    QString medium;
+    while (msg->fontMetrics().horizontalAdvance(medium + 'x') < msg->width()) medium += 'x';
+    w.viewer().setMsg(medium);
+    QCOMPARE(msg->toolTip(), QString());
+    w.resize(900, 600);
+    QTRY_COMPARE(msg->toolTip(), medium);
+    w.resize(1440, 900);
+    QTRY_COMPARE(msg->toolTip(), QString());
+
+    QWidget* rotate = w.control("btnRot");
+    QToolTip::showText(rotate->mapToGlobal(QPoint(4, 4)), rotate->toolTip(), rotate);
+    QTRY_VERIFY(shownToolTip());
+    QVERIFY(shownToolTip()->grab().save(screenshotDir() + "/tooltip.png"));
+    const QFontInfo shown(shownToolTip()->font());
+    QCOMPARE(shown.family(), QFontInfo(monoFont(12)).family());
+    QVERIFY(shown.fixedPitch());
+    QToolTip::hideText();
+}
+
 void WindowTest::exportDxf() {
     QTemporaryDir dir;
     TestDesk desk;
@@ -367,13 +512,12 @@ void WindowTest::exportDxf() {
     QCOMPARE(w.statusText(), path + QStringLiteral(" exported, verified OK (%1 KB)").arg(kb));
     QCOMPARE(desk.commands.last(), QStringLiteral("save_file"));
 
-    // A failed write keeps the last message.
+    // A failed write says so, with the host's reason.
     w.viewer().setMsg("before");
     desk.chosen = dir.filePath("missing/plan.dxf");
     w.exportDxf();
     QTRY_COMPARE(desk.commands.size(), 3);
-    QTest::qWait(20);
-    QCOMPARE(w.statusText(), QStringLiteral("before"));
+    QTRY_COMPARE(w.statusText(), "plan.dxf: not saved" + kDash + "No such file or directory");
 }
 
 void WindowTest::batchToZip() {
@@ -442,9 +586,10 @@ void WindowTest::batchFailures() {
     const QString zip = dir.filePath("some.zip");
     QCOMPARE(run({good, bad, gone}, zip).last(),
              "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD, GONE");
-    // Cancelled and failed saves hide the strip and leave the last progress message.
-    QCOMPARE(run({good}, std::nullopt), QStringList{"batch 1/1: JOB\u2026"});
-    QCOMPARE(run({good}, dir.filePath("no/such/dir/x.zip")), QStringList{"batch 1/1: JOB\u2026"});
+    // Cancelled and failed saves hide the strip and say what became of the archive.
+    QCOMPARE(run({good}, std::nullopt), (QStringList{"batch 1/1: JOB\u2026", "batch: cancelled" + kDash + "nothing written"}));
+    QCOMPARE(run({good}, dir.filePath("no/such/dir/x.zip")),
+             (QStringList{"batch 1/1: JOB\u2026", "x.zip: not saved" + kDash + "No such file or directory"}));
 
     // A batch chosen while one runs starts when the first has ended.
     shown.clear();

@@ -1,0 +1,82 @@
+#include "viewer/remembered.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace dl {
+namespace {
+
+// Every key of the settings store, in one place.
+const char* const kGeometryKey = "window/geometry";
+const char* const kStitchKey = "toggles/stitch";
+const char* const kSheetKey = "toggles/sheet";
+const char* const kRecentKey = "recent/drawings";
+
+QString folderKey(DialogFolder d) {
+    switch (d) {
+    case DialogFolder::Open: return QStringLiteral("folders/open");
+    case DialogFolder::Batch: return QStringLiteral("folders/batch");
+    case DialogFolder::ExportDxf: return QStringLiteral("folders/exportDxf");
+    case DialogFolder::SaveZip: return QStringLiteral("folders/saveZip");
+    }
+    return QStringLiteral("folders/other");
+}
+
+}  // namespace
+
+QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& d) {
+    list.removeIf([&](const RecentDrawing& e) { return e.pl1 == d.pl1; });
+    list.prepend(d);
+    if (list.size() > kRecentMax) list.resize(kRecentMax);
+    return list;
+}
+
+QString recentLabel(const RecentDrawing& d) {
+    const QString stem = QFileInfo(d.pl1).completeBaseName();
+    return d.crd.isEmpty() ? stem : stem + QStringLiteral(" + CRD");
+}
+
+QByteArray Remembered::windowGeometry() const {
+    return store_ ? store_->value(QLatin1String(kGeometryKey)).toByteArray() : QByteArray();
+}
+
+void Remembered::setWindowGeometry(const QByteArray& g) {
+    if (store_) store_->setValue(QLatin1String(kGeometryKey), g);
+}
+
+QString Remembered::folder(DialogFolder d) const { return store_ ? store_->value(folderKey(d)).toString() : QString(); }
+
+void Remembered::setFolderOf(DialogFolder d, const QString& filePath) {
+    if (store_ && !filePath.isEmpty()) store_->setValue(folderKey(d), QFileInfo(filePath).absolutePath());
+}
+
+bool Remembered::stitch() const { return store_ && store_->value(QLatin1String(kStitchKey), false).toBool(); }
+bool Remembered::sheet() const { return store_ && store_->value(QLatin1String(kSheetKey), false).toBool(); }
+void Remembered::setStitch(bool on) {
+    if (store_) store_->setValue(QLatin1String(kStitchKey), on);
+}
+void Remembered::setSheet(bool on) {
+    if (store_) store_->setValue(QLatin1String(kSheetKey), on);
+}
+
+// Each entry is stored as the list [PL1, PL2, CRD]; an entry of another shape (from a
+// damaged or foreign store) is passed over.
+QList<RecentDrawing> Remembered::recent() const {
+    QList<RecentDrawing> out;
+    if (!store_) return out;
+    for (const QVariant& v : store_->value(QLatin1String(kRecentKey)).toList()) {
+        const QStringList parts = v.toStringList();
+        if (parts.size() == 3 && !parts[0].isEmpty() && out.size() < kRecentMax)
+            out.append(RecentDrawing{parts[0], parts[1], parts[2]});
+    }
+    return out;
+}
+
+void Remembered::addRecent(const RecentDrawing& d) {
+    if (!store_ || d.pl1.isEmpty()) return;
+    QVariantList stored;
+    for (const RecentDrawing& e : withRecent(recent(), d)) stored.append(QStringList{e.pl1, e.pl2, e.crd});
+    store_->setValue(QLatin1String(kRecentKey), stored);
+}
+
+}  // namespace dl
