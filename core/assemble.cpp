@@ -13,9 +13,10 @@ Pt mapSheetPoint(const SheetTf& tf, double px, double py) {
     return {tf.tx + (px * c - py * s) * tf.s, tf.ty + (px * s + py * c) * tf.s};
 }
 
-// Insert scales and rotations: absent, 0 or NaN all mean the neutral value.
-double orOne(const std::optional<double>& v) { return (!v || *v == 0 || std::isnan(*v)) ? 1.0 : *v; }
-double orZero(double v) { return std::isnan(v) ? 0.0 : v; }
+// Rotations turned with the sheet: one that is not a number starts from 0. An infinite
+// one stays infinite, and so is still drawn and written as none; Insert::rotation()
+// would read it as 0 and turn the insert by the sheet's angle.
+double nanAsZero(double v) { return std::isnan(v) ? 0.0 : v; }
 
 }  // namespace
 
@@ -32,13 +33,13 @@ Entity sheetToWorld(const Entity& e, const SheetTf& tf) {
                 const Pt a = mapSheetPoint(tf, g.x, g.y);
                 g.x = a.x, g.y = a.y;
                 g.h *= tf.s;
-                g.rot = orZero(g.rot) + tf.th;
+                g.rot = nanAsZero(g.rot) + tf.th;
             } else if constexpr (std::is_same_v<T, Insert>) {
                 const Pt a = mapSheetPoint(tf, g.x, g.y);
                 g.x = a.x, g.y = a.y;
-                g.sx = orOne(g.sx) * tf.s;
-                g.sy = orOne(g.sy) * tf.s;
-                g.rotDeg = orZero(g.rotDeg) + tf.th * 180 / std::numbers::pi;
+                g.sx = g.scaleX() * tf.s;
+                g.sy = g.scaleY() * tf.s;
+                g.rotDeg = nanAsZero(g.rotDeg) + tf.th * 180 / std::numbers::pi;
             } else if constexpr (std::is_same_v<T, Pline>) {
                 for (Pt& p : g.pts) p = mapSheetPoint(tf, p.x, p.y);
             } else if constexpr (std::is_same_v<T, Arc>) {

@@ -1,11 +1,28 @@
-// The model builder: records -> layer table -> record walk -> later stages.
-#include "core/later_stages.h"
+// The model builder: records -> layer table -> record walk -> stitching, title sheet,
+// scale bars.
+#include "core/layers.h"
+#include "core/record_walk.h"
+#include "core/scalebar.h"
+#include "core/sheet.h"
+#include "core/stitch.h"
 
 namespace dl {
 
 const char* kindName(const Entity& e) {
     static constexpr const char* kNames[] = {"line", "pline", "text", "arc", "insert"};
     return kNames[e.g.index()];
+}
+
+std::vector<std::pair<const char*, int>> kindCounts(const std::vector<Entity>& ents) {
+    std::vector<std::pair<const char*, int>> out;
+    for (const Entity& e : ents) {
+        const char* kind = kindName(e);
+        auto it = out.begin();
+        while (it != out.end() && it->first != kind) ++it;
+        if (it == out.end()) out.emplace_back(kind, 1);
+        else ++it->second;
+    }
+    return out;
 }
 
 Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd) {

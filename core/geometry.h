@@ -1,12 +1,16 @@
 // Geometric routines of the model builder.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "core/pool.h"
 
 namespace dl {
+
+// The distance between two points, in their units.
+inline double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // Natural cubic spline through the points, parameterised by chord length, sampled with
 // k straight pieces per span. Returns the input unchanged when fewer than three distinct

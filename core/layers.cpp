@@ -1,25 +1,21 @@
 // Layer definitions are records on raw layer 0x1e whose text (type letter followed by
 // the payload bytes) reads "number,name,pen,linetype,..." with at least five fields.
+#include "core/layers.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
-#include "core/decode.h"
+#include "core/record_walk.h"
+#include "core/text.h"
 
 namespace dl {
 namespace {
 
-bool isSpace(unsigned char c) {
-    return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ' || c == 0xA0;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && isSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+// Fields are padded with ASCII white space and the no-break space alike.
+std::string_view trimField(std::string_view s) { return trim(s, isSpaceOrNbsp); }
 
 std::vector<std::string_view> splitCommas(std::string_view s) {
     std::vector<std::string_view> out;
@@ -68,7 +64,7 @@ bool isDecimalLiteral(std::string_view s) {
 // Pen number: the field read as a decimal number (empty reads as 0); 7 when that is 0
 // or the field is not a number.
 double penValue(std::string_view field) {
-    const std::string_view t = trim(field);
+    const std::string_view t = trimField(field);
     if (t.empty() || !isDecimalLiteral(t)) return 7;
     const std::string s(t);
     const double v = std::strtod(s.c_str(), nullptr);
@@ -95,15 +91,15 @@ void readLayerTable(const Pl1Store& store, Bytes pl1, std::map<int, LayerDef>& l
         if (r.plen > 0) text.append(reinterpret_cast<const char*>(pl1.data() + r.off), r.plen);
         const auto fields = splitCommas(text);
         if (fields.size() < 5) continue;
-        const std::string_view num = trim(fields[0]);
+        const std::string_view num = trimField(fields[0]);
         if (!allDigits(num)) continue;
         const auto n = layerNumber(num);
         if (!n) continue;
         LayerDef def;
-        const std::string_view name = trim(fields[1]);
+        const std::string_view name = trimField(fields[1]);
         def.name = name.empty() ? "NONE" : std::string(name);
         def.pen = penValue(fields[2]);
-        const std::string_view lt = trim(fields[3]);
+        const std::string_view lt = trimField(fields[3]);
         def.lt = lt.empty() ? "A" : std::string(lt);
         layers[*n] = def;
     }

@@ -6,9 +6,11 @@
 // degrees counter-clockwise. Strings hold one byte per character (Latin-1).
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,8 +47,17 @@ struct Arc {
 struct Insert {
     std::string name;           // symbol library entry name; the library need not hold it
     double x = 0, y = 0;
-    std::optional<double> sx, sy;  // absent, 0 or NaN count as 1
-    double rotDeg = 0;          // 0 or NaN counts as 0
+    std::optional<double> sx, sy;  // absent, 0 or NaN count as 1: read them through scaleX/scaleY
+    double rotDeg = 0;          // 0 or NaN counts as 0: read it through rotation()
+
+    // A stored scale counts only when it is a number other than 0; a damaged or missing
+    // one draws the symbol at its library size.
+    static bool countsAsScale(const std::optional<double>& v) { return v && *v != 0 && !std::isnan(*v); }
+    double scaleX() const { return countsAsScale(sx) ? *sx : 1; }
+    double scaleY() const { return countsAsScale(sy) ? *sy : 1; }
+    // Degrees counter-clockwise; a rotation that is not a finite number (damage) counts
+    // as none, on the screen and in the DXF alike.
+    double rotation() const { return std::isfinite(rotDeg) ? rotDeg : 0; }
 };
 
 using Geometry = std::variant<Line, Pline, Text, Arc, Insert>;
@@ -58,6 +69,10 @@ struct Entity {
 
 // Kind names as users and exports see them.
 const char* kindName(const Entity& e);
+
+// Entity kinds in the order each first occurs in the list, with their counts: the
+// statistics of the window and of the command line's summary.
+std::vector<std::pair<const char*, int>> kindCounts(const std::vector<Entity>& ents);
 
 constexpr int kSheetLayer = -1;
 

@@ -1,18 +1,15 @@
 // Graphic scale bars. A 'G' record only marks where a bar belongs; the bar itself is
 // four scale units long (one unit = one sheet unit = the drawing scale in feet), its
 // first unit divided into tenths, labelled in feet and captioned.
+#include "core/scalebar.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "core/later_stages.h"
+#include "core/rounding.h"
 
 namespace dl {
 namespace {
-
-double roundHalfUp(double v) {
-    const double f = std::floor(v);
-    return (v - f >= 0.5) ? f + 1 : f;
-}
 
 bool isWholeNonNegative(double v) { return v >= 0 && v == std::floor(v); }
 

@@ -3,9 +3,9 @@
 // say where the sheet lay over the world. When the survey lies far from the origin,
 // texts and inserts near the origin are taken as sheet content and moved to the sheet
 // layer, and the sheet is centred over the box of the drawing's lines.
-#include <cmath>
+#include "core/sheet.h"
 
-#include "core/later_stages.h"
+#include <cmath>
 
 namespace dl {
 namespace {
@@ -19,8 +19,6 @@ double positiveSetting(const Pl1Store& store, int index, double fallback) {
     auto it = store.settings.find(index);
     return (it != store.settings.end() && it->second > 0) ? it->second : fallback;
 }
-
-double orOne(const std::optional<double>& v) { return (!v || *v == 0 || std::isnan(*v)) ? 1.0 : *v; }
 
 // Far when the smallest start x or the smallest start y of the lines lies beyond four
 // enlarged sheets (a drawing without lines counts as far).
@@ -49,8 +47,8 @@ void moveSheetContent(std::vector<Entity>& ents, double shW, double shH, double 
                 // Stored at world scale: bring it back to sheet units.
                 i->x /= scale;
                 i->y /= scale;
-                i->sx = orOne(i->sx) / scale;
-                i->sy = orOne(i->sy) / scale;
+                i->sx = i->scaleX() / scale;
+                i->sy = i->scaleY() / scale;
             }
             e.layer = kSheetLayer;
         }

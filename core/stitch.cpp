@@ -2,13 +2,14 @@
 // piece ends and the next starts a little further on, in the same direction. For each
 // layer, a grid of 30-ft cells over the pieces' starts and ends finds the candidates
 // near each end; the shortest gaps are bridged first, each end and start at most once.
+#include "core/stitch.h"
+
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <unordered_map>
 
+#include "core/angles.h"
 #include "core/flat_index.h"
-#include "core/later_stages.h"
 
 namespace dl {
 namespace {
@@ -17,7 +18,6 @@ constexpr double kMaxGap = 30;      // a gap must be shorter than this; also the
 constexpr double kMaxAngle = 0.5;   // radians between the gap and each piece's azimuth
 constexpr double kWeld = 0.05;      // an end and a start this close already meet
 constexpr double kMinGap = 0.2;     // a gap must be longer than this
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 struct Piece {
     const Line* line;
@@ -62,14 +62,6 @@ private:
 
 Pt startOf(const Line& l) { return {l.x1, l.y1}; }
 Pt endOf(const Line& l) { return {l.x2, l.y2}; }
-
-// ((g rem 2pi) + 2pi) rem 2pi for an atan2 result: within (-pi, pi] the inner remainder
-// is g itself, and the outer one subtracts 2pi exactly once when the sum reaches it.
-double wrapTurn(double g) {
-    if (!(std::fabs(g) <= kTwoPi)) return std::fmod(std::fmod(g, kTwoPi) + kTwoPi, kTwoPi);
-    const double x = g + kTwoPi;
-    return x >= kTwoPi ? x - kTwoPi : x;
-}
 
 struct Candidate {
     double d;
@@ -170,13 +162,6 @@ void stitchLayer(int layer, const std::vector<const Line*>& lines, std::vector<E
 }
 
 }  // namespace
-
-double angdiff(double a, double b) {
-    const double diff = a - b;
-    // The remainder of a difference already within one turn is the difference itself.
-    const double e = std::fabs(std::fabs(diff) < kTwoPi ? diff : std::fmod(diff, kTwoPi));
-    return std::min(e, kTwoPi - e);
-}
 
 std::vector<Entity> stitchContours(const std::vector<Entity>& ents) {
     // Azimuth lines by layer, layers in order of their first azimuth line.

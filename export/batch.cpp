@@ -69,18 +69,23 @@ std::string batchDoneText(const BatchResult& r, const std::string& path, std::ui
     return msg;
 }
 
+void BatchStepper::step(const BatchFileReader& read, const CrdPoints* crd, Toggles toggles) {
+    const DrawingFiles& d = plan_[next_];
+    const std::optional<Bytes> pl1 = d.pl1 ? read(*d.pl1) : std::nullopt;
+    const std::optional<Bytes> pl2 = d.pl2 ? read(*d.pl2) : std::optional<Bytes>(Bytes());
+    if (!pl1 || !pl2) addOutcome(result_, unreadableDrawing(d.stem));
+    else addOutcome(result_, convertDrawing(d.stem, *pl1, *pl2, crd, toggles));
+    ++next_;
+}
+
 BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
                      Toggles toggles, const BatchProgress& progress) {
-    BatchResult r;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const DrawingFiles& d = plan[i];
-        if (progress) progress(i, plan.size(), d.stem);
-        const std::optional<Bytes> pl1 = d.pl1 ? read(*d.pl1) : std::nullopt;
-        const std::optional<Bytes> pl2 = d.pl2 ? read(*d.pl2) : std::optional<Bytes>(Bytes());
-        if (!pl1 || !pl2) addOutcome(r, unreadableDrawing(d.stem));
-        else addOutcome(r, convertDrawing(d.stem, *pl1, *pl2, crd, toggles));
+    BatchStepper run(plan);
+    while (!run.finished()) {
+        if (progress) progress(run.index(), run.size(), run.current().stem);
+        run.step(read, crd, toggles);
     }
-    return r;
+    return std::move(run.result());
 }
 
 }  // namespace dl

@@ -1,29 +1,28 @@
 // Batch conversion: many drawings -> one DXF each -> one ZIP archive, shared by the
 // desktop program and the command line.
 //
-// How a caller drives a batch (the window yields to the display between drawings; the
-// command line runs it all in one call):
+// How a caller drives a batch: a BatchStepper converts one drawing per step, so that the
+// window can yield to the display between drawings and the command line can run it
+// through in one loop; both show the same progress texts and get the same result.
 //
 //   const std::vector<DrawingFiles> plan = planBatch(names);  // file names in chooser order
 //   if (plan.empty()) { setMsg(kBatchNoPl1Text); return; }
-//   BatchResult r;
-//   for (std::size_t i = 0; i < plan.size(); ++i) {
-//       setMsg(batchProgressText(i, plan.size(), plan[i].stem));
-//       setFill(batchPercent(i, plan.size()));
-//       ...let the display refresh once, then read the drawing's files...
-//       addOutcome(r, readOk ? convertDrawing(plan[i].stem, pl1, pl2OrEmpty, crdOrNull, toggles)
-//                            : unreadableDrawing(plan[i].stem));
+//   BatchStepper run(plan);
+//   while (!run.finished()) {
+//       setMsg(run.progressText());
+//       setFill(run.percent());
+//       ...let the display refresh once...
+//       run.step(read, crdOrNull, toggles);   // reads the drawing's files through `read`
 //   }
-//   if (r.items.empty()) { hideStrip(); setMsg(kBatchNothingConvertedText); return; }
+//   if (run.result().items.empty()) { hideStrip(); setMsg(kBatchNothingConvertedText); return; }
 //   setFill(100); ...refresh...
-//   PackedBatch p = packBatch(r);
+//   PackedBatch p = packBatch(run.result());
 //   if (!p.error.empty()) { hideStrip(); setMsg(p.error); return; }   // archive too large
 //   save p.zip as kBatchZipName ("ZIP archive", "zip"); hideStrip();
-//   if saved: setMsg(batchDoneText(r, chosenPath, p.zip.size()));
+//   if saved: setMsg(batchDoneText(run.result(), chosenPath, p.zip.size()));
 //
-// `runBatch` is that loop without the display: plan, read, convert, with a progress
-// callback before each drawing. The toggles and CRD points are read per drawing, so a
-// toggle changed during a batch affects the drawings converted after it.
+// The toggles and CRD points are passed per step, so a toggle changed during a batch
+// affects the drawings converted after it. `runBatch` is the loop without the display.
 //
 // Texts are UTF-8 (stems come from file names); the DXF texts themselves are ASCII.
 #pragma once
@@ -33,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
@@ -99,10 +99,43 @@ std::string batchDoneText(const BatchResult& r, const std::string& path, std::ui
 // A size in MB (bytes / 1,048,576) with one decimal, halves up: "0.3", "1.0".
 std::string megabytesText(std::uint64_t bytes);
 
-// The whole loop for callers without a display. `read` gives a file's bytes by its
-// index in the planned names (none when it cannot be read; the storage must outlive
-// the call); `progress` (may be empty) is called before each drawing.
+// Reads a file's bytes by its index in the planned names: none when it cannot be read.
+// The bytes must stay valid until the step that asked for them has returned.
 using BatchFileReader = std::function<std::optional<Bytes>(std::size_t index)>;
+
+// A batch in progress, one drawing per step, in plan order.
+class BatchStepper {
+public:
+    BatchStepper() = default;
+    explicit BatchStepper(std::vector<DrawingFiles> plan) : plan_(std::move(plan)) {}
+
+    std::size_t size() const { return plan_.size(); }
+    std::size_t index() const { return next_; }   // drawings converted so far
+    bool finished() const { return next_ == plan_.size(); }
+    // The drawing the next step converts; only before the batch has finished.
+    const DrawingFiles& current() const { return plan_[next_]; }
+
+    // "batch {i+1}/{n}: {stem}…" for the next drawing (before the batch has finished),
+    // and the progress fill: that drawing's batchPercent, 100 once finished.
+    std::string progressText() const { return batchProgressText(next_, plan_.size(), current().stem); }
+    int percent() const { return batchPercent(next_, plan_.size()); }
+
+    // Reads the next drawing's PL1 and PL2 (when it has one) through `read`, converts it
+    // (convertDrawing, or unreadableDrawing when a file cannot be read) and adds the
+    // outcome to the result. `crd` may be null.
+    void step(const BatchFileReader& read, const CrdPoints* crd, Toggles toggles);
+
+    const BatchResult& result() const { return result_; }
+    BatchResult& result() { return result_; }
+
+private:
+    std::vector<DrawingFiles> plan_;
+    std::size_t next_ = 0;
+    BatchResult result_;
+};
+
+// The whole loop for callers without a display: a BatchStepper run through, with
+// `progress` (may be empty) called before each drawing.
 using BatchProgress = std::function<void(std::size_t i, std::size_t n, const std::string& stem)>;
 BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
                      Toggles toggles, const BatchProgress& progress = {});

@@ -6,6 +6,10 @@
 // Every group is two lines, the code and the value, each ended by a line feed only.
 // The text holds printable ASCII and line feeds and nothing else, so it is its own
 // UTF-8 encoding.
+//
+// The writer's parts: numbers (dxf_number.h), the text buffer (dxf_out.h), the groups of
+// each entity kind (dxf_emit.h), the sections (dxf_sections.h: tables, blocks,
+// entities) and the document (dxf.cpp).
 #pragma once
 
 #include <map>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "export/dxf_number.h"   // dxfNumber: numbers as the values carry them
 
 namespace dl {
 
@@ -39,12 +44,6 @@ struct DxfArcAngles {
     double start, end;
 };
 DxfArcAngles dxfArcAngles(double d1, double d2);
-
-// A number as DXF values carry it: the shortest decimal form that reads back to the same
-// double; plain decimals between 1e-6 and 1e21 in magnitude, exponent form outside
-// (1e-7, 1.5e+21); -0 as 0; NaN, Infinity and -Infinity spelt out.
-std::string dxfNumber(double v);
-void appendDxfNumber(std::string& out, double v);
 
 // A text value: "^" becomes the degree code "%%d", then every character outside
 // 0x20..0x7E is dropped (core strings are Latin-1, one byte per character).

@@ -42,11 +42,37 @@ struct Compressor {
         libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor};
 };
 
+// Signatures of the three records, and the fixed values of the plain layout.
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t kEndRecordSignature = 0x06054b50;
+constexpr std::uint16_t kVersion20 = 20;   // 2.0, which brought DEFLATE; as "made by", high byte 0: MS-DOS
+constexpr std::uint16_t kNoFlags = 0;      // no encryption, no data descriptor, no UTF-8 name flag
+constexpr std::uint16_t kMethodDeflate = 8;
+
 // What the central directory repeats of each entry.
 struct Entry {
     const std::string* name;
     std::uint32_t crc, csize, usize, offset;
 };
+
+// The fields that a local header and its central directory record share, in the same
+// order in both, from "version needed to extract" to "extra field length". Returns where
+// the compressed size lies, for the local header to fill in after compressing.
+std::size_t putSharedFields(std::vector<std::uint8_t>& out, const Entry& e, std::uint16_t time, std::uint16_t date) {
+    put16(out, kVersion20);       // version needed to extract
+    put16(out, kNoFlags);         // general purpose bit flag
+    put16(out, kMethodDeflate);   // compression method
+    put16(out, time);             // last modification time
+    put16(out, date);             // last modification date
+    put32(out, e.crc);            // CRC-32 of the uncompressed bytes
+    const std::size_t csizeAt = out.size();
+    put32(out, e.csize);          // compressed size
+    put32(out, e.usize);          // uncompressed size
+    put16(out, static_cast<std::uint32_t>(e.name->size()));   // file name length
+    put16(out, 0);                // extra field length
+    return csizeAt;
+}
 
 // Local header, name and compressed data of one item, appended to `out`.
 Entry appendLocalEntry(std::vector<std::uint8_t>& out, const ZipItem& item, libdeflate_compressor* c,
@@ -54,19 +80,9 @@ Entry appendLocalEntry(std::vector<std::uint8_t>& out, const ZipItem& item, libd
     if (item.name.size() > kMaxNameBytes)
         throw ZipError("entry name of " + std::to_string(item.name.size()) + " bytes is too long for ZIP");
     Entry e{&item.name, crc32(asBytes(item.data)), 0, fit32(item.data.size()), fit32(out.size())};
-    put32(out, 0x04034b50);
-    put16(out, 20);
-    put16(out, 0);
-    put16(out, 8);
-    put16(out, time);
-    put16(out, date);
-    put32(out, e.crc);
-    const std::size_t csizeAt = out.size();
-    put32(out, 0);  // compressed size, known after compressing
-    put32(out, e.usize);
-    put16(out, static_cast<std::uint32_t>(item.name.size()));
-    put16(out, 0);
-    out.insert(out.end(), item.name.begin(), item.name.end());
+    put32(out, kLocalHeaderSignature);
+    const std::size_t csizeAt = putSharedFields(out, e, time, date);   // compressed size 0 for now
+    out.insert(out.end(), item.name.begin(), item.name.end());        // file name
 
     const std::size_t dataAt = out.size();
     const std::size_t bound = libdeflate_deflate_compress_bound(c, item.data.size());
@@ -82,24 +98,15 @@ Entry appendLocalEntry(std::vector<std::uint8_t>& out, const ZipItem& item, libd
 }
 
 void appendCentralEntry(std::vector<std::uint8_t>& out, const Entry& e, std::uint16_t time, std::uint16_t date) {
-    put32(out, 0x02014b50);
-    put16(out, 20);
-    put16(out, 20);
-    put16(out, 0);
-    put16(out, 8);
-    put16(out, time);
-    put16(out, date);
-    put32(out, e.crc);
-    put32(out, e.csize);
-    put32(out, e.usize);
-    put16(out, static_cast<std::uint32_t>(e.name->size()));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, 0);
-    put32(out, e.offset);
-    out.insert(out.end(), e.name->begin(), e.name->end());
+    put32(out, kCentralHeaderSignature);
+    put16(out, kVersion20);   // version made by
+    putSharedFields(out, e, time, date);
+    put16(out, 0);            // file comment length
+    put16(out, 0);            // disk number start
+    put16(out, 0);            // internal file attributes
+    put32(out, 0);            // external file attributes
+    put32(out, e.offset);     // relative offset of the local header
+    out.insert(out.end(), e.name->begin(), e.name->end());   // file name
 }
 
 }  // namespace
@@ -144,14 +151,14 @@ std::vector<std::uint8_t> makeZip(std::span<const ZipItem> items, const ZipClock
     for (const Entry& e : entries) appendCentralEntry(out, e, time, date);
     const std::uint32_t dirSize = fit32(out.size() - dirStart);
 
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(entries.size()));
-    put16(out, static_cast<std::uint32_t>(entries.size()));
-    put32(out, dirSize);
-    put32(out, dirStart);
-    put16(out, 0);
+    put32(out, kEndRecordSignature);
+    put16(out, 0);                                            // number of this disk
+    put16(out, 0);                                            // disk where the central directory starts
+    put16(out, static_cast<std::uint32_t>(entries.size()));   // central directory records on this disk
+    put16(out, static_cast<std::uint32_t>(entries.size()));   // central directory records in all
+    put32(out, dirSize);                                      // size of the central directory
+    put32(out, dirStart);                                     // offset of the central directory
+    put16(out, 0);                                            // comment length
     fit32(out.size());
     return out;
 }

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 
 namespace dl {
 

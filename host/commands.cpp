@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QSaveFile>
 
+#include "core/bytes.h"
 #include "host/base64.h"
 
 namespace dl {
@@ -79,8 +80,7 @@ QByteArray cliFilesJson(const std::vector<std::string>& args) {
         if (out.size() > 1) out += ',';
         out += "{\"name\":" + jsonQuoted(QString::fromUtf8(f.name.data(), qsizetype(f.name.size()))) +
                ",\"data\":\"" +
-               QByteArray::fromStdString(
-                   b64FromBytes({reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()})) +
+               QByteArray::fromStdString(b64FromBytes(asBytes(f.bytes))) +
                "\"}";
     }
     return out + "]";

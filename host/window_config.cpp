@@ -2,13 +2,15 @@
 
 #include <QGuiApplication>
 
+#include "core/version.h"
+
 static void registerIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace dl {
 
 void setApplicationIdentity() {
     QCoreApplication::setApplicationName(QLatin1String(kAppName));
-    QCoreApplication::setApplicationVersion(QLatin1String(kAppVersion));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
     QCoreApplication::setOrganizationDomain(QLatin1String(kAppDomain));
     QGuiApplication::setApplicationDisplayName(QLatin1String(kAppName));
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));

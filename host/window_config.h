@@ -7,14 +7,13 @@
 namespace dl {
 
 inline constexpr const char* kAppName = "Draftlens";
-inline constexpr const char* kAppVersion = "2.8.0";
 inline constexpr const char* kAppDomain = "draftlens.org";
 inline constexpr const char* kAppId = "org.draftlens.draftlens";   // also the desktop entry's name
 
 inline constexpr int kWindowWidth = 1440, kWindowHeight = 900;
 inline constexpr int kWindowMinWidth = 900, kWindowMinHeight = 600;
 
-// Name, version, domain and desktop entry of the application; call after the
+// Name, version (core/version.h), domain and desktop entry of the application; call after the
 // application object exists.
 void setApplicationIdentity();
 

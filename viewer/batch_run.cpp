@@ -1,8 +1,11 @@
 #include "viewer/batch_run.h"
 
+#include <deque>
+
 #include <QMetaObject>
 #include <QPointer>
 
+#include "viewer/qt_bytes.h"
 #include "viewer/widgets.h"
 
 namespace dl {
@@ -23,16 +26,15 @@ void BatchRun::start(const QList<IncomingFile>& chosen) {
 void BatchRun::begin(const QList<IncomingFile>& chosen) {
     std::vector<std::string> names;
     for (const IncomingFile& f : chosen) names.push_back(f.name.toStdString());
-    plan_ = planBatch(names);
-    if (plan_.empty()) {
+    std::vector<DrawingFiles> plan = planBatch(names);
+    if (plan.empty()) {
         viewer_.setMsg(QString::fromUtf8(kBatchNoPl1Text));
         end();
         return;
     }
     running_ = true;
     files_ = chosen;
-    next_ = 0;
-    result_ = BatchResult{};
+    run_ = BatchStepper(std::move(plan));
     strip_.reset();
     strip_.show();
     convertNext();
@@ -40,14 +42,13 @@ void BatchRun::begin(const QList<IncomingFile>& chosen) {
 
 // Shows which drawing comes next, lets the display refresh, then converts it.
 void BatchRun::convertNext() {
-    const std::size_t n = plan_.size();
-    if (next_ < n) {
-        strip_.setPercent(batchPercent(next_, n));
-        viewer_.setMsg(QString::fromStdString(batchProgressText(next_, n, plan_[next_].stem)));
+    if (!run_.finished()) {
+        strip_.setPercent(run_.percent());
+        viewer_.setMsg(QString::fromStdString(run_.progressText()));
         afterRefresh(&BatchRun::convertCurrent);
         return;
     }
-    if (result_.items.empty()) {
+    if (run_.result().items.empty()) {
         strip_.hide();
         viewer_.setMsg(QString::fromUtf8(kBatchNothingConvertedText));
         end();
@@ -58,25 +59,24 @@ void BatchRun::convertNext() {
 }
 
 void BatchRun::convertCurrent() {
-    const DrawingFiles& d = plan_[next_];
-    QString error;
-    const std::optional<QByteArray> pl1 = readIncoming(files_[qsizetype(*d.pl1)], error);
-    const std::optional<QByteArray> pl2 = d.pl2 ? readIncoming(files_[qsizetype(*d.pl2)], error) : QByteArray();
-    const ViewerState& s = viewer_.state;
-    auto bytes = [](const QByteArray& a) {
-        return Bytes(reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size()));
+    // The drawing's files are read as the step asks for them and kept until it returns
+    // (a deque: adding one leaves the others where they are).
+    std::deque<QByteArray> held;
+    const auto read = [&](std::size_t index) -> std::optional<Bytes> {
+        QString error;
+        std::optional<QByteArray> bytes = readIncoming(files_[qsizetype(index)], error);
+        if (!bytes) return std::nullopt;
+        return asBytes(held.emplace_back(std::move(*bytes)));
     };
-    addOutcome(result_, pl1 && pl2 ? dl::convertDrawing(d.stem, bytes(*pl1), bytes(*pl2),
-                                                        s.crdPts ? &*s.crdPts : nullptr, toggles(s))
-                                   : unreadableDrawing(d.stem));
-    ++next_;
+    const ViewerState& s = viewer_.state;
+    run_.step(read, s.crdPts ? &*s.crdPts : nullptr, toggles(s));
     convertNext();
 }
 
 void BatchRun::saveArchive() {
-    const PackedBatch packed = packBatch(result_);
+    const PackedBatch packed = packBatch(run_.result());
     // The DXF texts are in the archive now; only their number is still needed.
-    for (ZipItem& item : result_.items) std::string().swap(item.data);
+    for (ZipItem& item : run_.result().items) std::string().swap(item.data);
     if (!packed.error.empty()) {
         strip_.hide();
         viewer_.setMsg(QString::fromStdString(packed.error));
@@ -85,8 +85,7 @@ void BatchRun::saveArchive() {
     }
     const auto size = std::uint64_t(packed.zip.size());
     QPointer<BatchRun> self(this);
-    deskSaveBytes(host_, QString::fromUtf8(kBatchZipName),
-                  QByteArray(reinterpret_cast<const char*>(packed.zip.data()), qsizetype(packed.zip.size())),
+    deskSaveBytes(host_, QString::fromUtf8(kBatchZipName), toQByteArray(packed.zip),
                   QString::fromUtf8(kBatchZipFilter), {QString::fromUtf8(kBatchZipExtension)},
                   [self, size](const SaveResult& r) {
                       if (!self) return;
@@ -98,7 +97,8 @@ void BatchRun::saveArchive() {
 
 QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) const {
     switch (r.outcome) {
-    case SaveResult::Saved: return QString::fromStdString(batchDoneText(result_, r.path.toStdString(), archiveBytes));
+    case SaveResult::Saved:
+        return QString::fromStdString(batchDoneText(run_.result(), r.path.toStdString(), archiveBytes));
     case SaveResult::Failed: return msgNotSaved(r.path, r.error);
     case SaveResult::Cancelled: break;
     }
@@ -108,8 +108,7 @@ QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) con
 void BatchRun::end() {
     running_ = false;
     files_.clear();
-    plan_.clear();
-    result_ = BatchResult{};
+    run_ = BatchStepper{};
     emit finished();
     if (!waiting_.isEmpty())
         QMetaObject::invokeMethod(this, [this] { if (!running_ && !waiting_.isEmpty()) begin(waiting_.takeFirst()); },

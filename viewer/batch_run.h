@@ -1,7 +1,8 @@
 // The window's side of batch conversion ("Batch → ZIP"): one drawing at a time, with
 // the progress strip and a status message before each and a display refresh in between,
 // so that the window stays usable; the archive is then offered through the save dialog.
-// The conversion itself is the shared batch core (export/batch.h).
+// The conversion itself is the shared batch core (export/batch.h), stepped one drawing
+// per event.
 #pragma once
 
 #include <functional>
@@ -12,7 +13,7 @@
 
 #include "core/drawing_files.h"
 #include "export/batch.h"
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 #include "viewer/viewer.h"
 
 namespace dl {
@@ -51,9 +52,7 @@ private:
     QList<QList<IncomingFile>> waiting_;
     bool running_ = false;
     QList<IncomingFile> files_;
-    std::vector<DrawingFiles> plan_;
-    std::size_t next_ = 0;
-    BatchResult result_;
+    BatchStepper run_;
 };
 
 }  // namespace dl

@@ -3,7 +3,7 @@
 // offered through the save dialog.
 #pragma once
 
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 #include "viewer/viewer.h"
 
 namespace dl {

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/version.h"
 #include "viewer/batch_run.h"
 #include "viewer/export_command.h"
 #include "viewer/focus_ring.h"
@@ -31,7 +32,10 @@ namespace dl {
 const char* const kSiteName = "draftlens.org";
 const char* const kSiteUrl = "https://draftlens.org/";
 const char* const kProductPageUrl = "https://draftlens.org/draftlens";
-const char* const kInstallerUrl = "https://draftlens.org/downloads/Draftlens-2.8.0-setup.exe";
+
+QString installerUrl() {
+    return QStringLiteral("https://draftlens.org/downloads/Draftlens-%1-setup.exe").arg(QLatin1String(kVersion));
+}
 
 namespace {
 
@@ -207,8 +211,8 @@ QWidget* MainWindow::buildHeader() {
         row->addWidget(w);
 
     connect(lnkBack_, &QPushButton::clicked, this,
-            [this] { followLink(host_ ? kProductPageUrl : kSiteUrl); });
-    connect(lnkDesktop_, &QPushButton::clicked, this, [this] { followLink(kInstallerUrl); });
+            [this] { followLink(QString::fromLatin1(host_ ? kProductPageUrl : kSiteUrl)); });
+    connect(lnkDesktop_, &QPushButton::clicked, this, [this] { followLink(installerUrl()); });
     connect(fileInput_, &QPushButton::clicked, this, &MainWindow::openChosenFiles);
     connect(chkStitch_, &QCheckBox::toggled, &viewer_, &Viewer::setStitch);
     connect(chkSheet_, &QCheckBox::toggled, &viewer_, &Viewer::setSheet);
@@ -251,7 +255,7 @@ QWidget* MainWindow::buildFooter() {
     msg_->setObjectName(QStringLiteral("msg"));
     msg_->setFont(footer->font());
     msg_->setText(viewer_.message());
-    QLabel* version = plainLabel(QStringLiteral("v2.8"), "version", footer);
+    QLabel* version = plainLabel(QStringLiteral("v") + QLatin1String(kVersionShort), "version", footer);
     version->setProperty("role", QStringLiteral("dim"));
     auto* h = new QHBoxLayout(footer);
     h->setContentsMargins(14, 6, 14, 5);   // the top pixel lies under the top border
@@ -340,8 +344,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void MainWindow::followLink(const char* url) {
-    const QUrl address(QString::fromLatin1(url));
+void MainWindow::followLink(const QString& url) {
+    const QUrl address(url);
     if (host_) {
         if (host_->openUrl) host_->openUrl(address);
     } else {

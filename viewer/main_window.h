@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 #include "viewer/remembered.h"
 #include "viewer/style.h"
 #include "viewer/viewer.h"
@@ -32,7 +32,7 @@ class StatsBox;
 extern const char* const kSiteName;          // shown on the back link
 extern const char* const kSiteUrl;           // the back link outside the desktop program
 extern const char* const kProductPageUrl;    // the back link in the desktop program
-extern const char* const kInstallerUrl;      // the desktop download link
+QString installerUrl();                      // the desktop download link of this version
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -99,7 +99,7 @@ private:
     void chooseBatchFiles();
     void onDrawingOpened();
     void showMeasuring(bool on);
-    void followLink(const char* url);
+    void followLink(const QString& url);
 
     Viewer viewer_;
     std::optional<DesktopHost> host_;

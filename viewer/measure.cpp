@@ -5,6 +5,7 @@
 #include <numbers>
 #include <variant>
 
+#include "core/geometry.h"
 #include "viewer/format.h"
 
 namespace dl {
@@ -15,8 +16,6 @@ const char* const kMeasCleared = "measure: cleared";
 namespace {
 constexpr double kTiny = 1e-9;
 constexpr double kSquareFeetPerAcre = 43560;
-
-double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 std::string twoDigits(int v) {
     char buf[8];

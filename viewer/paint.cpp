@@ -12,11 +12,13 @@
 #include <QPen>
 #include <QStaticText>
 
+#include "core/angles.h"
+#include "core/geometry.h"
 #include "lettering/stroke_font.h"
 #include "lettering/symbols.h"
+#include "viewer/culling.h"
 #include "viewer/measure.h"
 #include "viewer/qt_path_sink.h"
-#include "viewer/reach.h"
 #include "viewer/view.h"
 
 namespace dl {
@@ -68,21 +70,11 @@ const QFont& measureFont() {
     return f;
 }
 
-// Rotations as drawn, in degrees. One that is not a number counts as 0, and so does an
-// infinite one, damage of the same kind, and a text's that is too large to have a value
-// in degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
+// A text's rotation as drawn, in degrees. One that is not a number counts as 0, and so
+// does an infinite one, damage of the same kind, and one too large to have a value in
+// degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
+// (An insert's rotation follows the same rule: Insert::rotation().)
 double textTurnDeg(double rot) { return std::isfinite(rot * 180) ? rot * kDeg : 0; }
-double insertTurnDeg(double deg) { return std::isfinite(deg) ? deg : 0; }
-
-// The sweep of a counter-clockwise arc from a1 to a2: a whole turn when a2 - a1 is at
-// least one, otherwise the difference brought into [0, turn) by whole turns.
-double ccwSweep(double a1, double a2, double turn) {
-    const double d = a2 - a1;
-    if (d >= turn) return turn;
-    double s = std::fmod(d, turn);
-    if (s < 0) s += turn;
-    return s;
-}
 
 // Adds an arc in Qt's angle convention: degrees, counter-clockwise on a surface whose y
 // points down, that is through the point (cx + r cos a, cy - r sin a).
@@ -308,10 +300,10 @@ void PaintRun::text(const Text& t) {
 
 void PaintRun::insert(const Insert& i) {
     const double k = vp.view.k;
-    const double q = insertScale(i) * k;   // pixels per symbol unit
+    const double q = i.scaleX() * k;   // pixels per symbol unit
     const SymbolEntry* entry = findSymbol(i.name);
     // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
-    const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-insertTurnDeg(i.rotDeg));
+    const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-i.rotation());
     if (!entry || q <= 1) return marker(i, frame, k > kMarkerLabelMinK);
     flushLines();
     symbol(*entry, QTransform(frame * turned).scale(q, -q), 1 / q, 0);   // symbol y points up
@@ -409,7 +401,7 @@ void PaintRun::overlayPath() {
     pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
     penSet = false;
     double feet = 0;
-    for (const MeasSegment& seg : segments) feet += std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
+    for (const MeasSegment& seg : segments) feet += dist(seg.a, seg.b);
     if (feet * vp.view.k > kLongChainPx) {
         longDashedChain(segments, pen);
     } else {
@@ -455,7 +447,7 @@ void PaintRun::overlayLabels() {
     p.setFont(measureFont());
     for (const MeasSegment& seg : labelledSegments(s.measPts, s.measDone)) {
         const Pt mid = rotpt(vp, {(sx(seg.a.x) + sx(seg.b.x)) / 2, (sy(seg.a.y) + sy(seg.b.y)) / 2});
-        const double feet = std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
+        const double feet = dist(seg.a, seg.b);
         p.drawText(QPointF(mid.x + 5, mid.y - 4), QString::fromStdString(lengthLabel(feet)));
     }
 }

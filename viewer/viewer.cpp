@@ -7,14 +7,12 @@
 #include <QMetaObject>
 
 #include "core/drawing_files.h"
+#include "core/geometry.h"
 #include "viewer/measure.h"
+#include "viewer/qt_bytes.h"
 
 namespace dl {
 namespace {
-
-Bytes asBytes(const QByteArray& a) {
-    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
-}
 
 QString extensionOf(const QString& name) { return QString::fromStdString(fileExtension(name.toStdString())); }
 
@@ -195,7 +193,7 @@ void Viewer::measFinish() {
     if (!state.measOn || pts.size() < 2) return;
     // The second click of the double-click added the last point once more.
     const Pt a = pts[pts.size() - 2], b = pts.back();
-    if (std::hypot(b.x - a.x, b.y - a.y) < kSamePointFeet) pts.pop_back();
+    if (dist(a, b) < kSamePointFeet) pts.pop_back();
     state.measDone = true;
     measReport();
     draw();

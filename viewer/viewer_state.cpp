@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "core/reasons.h"
+
 namespace dl {
 
 const char* const kMsgAtStart = "no drawing loaded";
@@ -28,27 +30,10 @@ void regroup(ViewerState& s) {
 
 namespace {
 
-int counted(const Counters& c, const char* key) {
-    const auto it = c.find(key);
-    return it == c.end() ? 0 : it->second;
-}
-
 long long total(const Counters& c) {
     long long n = 0;
     for (const auto& [key, count] : c) n += count;
     return n;
-}
-
-// Entity kinds in the order each first occurs, with their counts.
-std::vector<std::pair<const char*, int>> kindCounts(const std::vector<Entity>& ents) {
-    std::vector<std::pair<const char*, int>> out;
-    for (const Entity& e : ents) {
-        const char* kind = kindName(e);
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == kind; });
-        if (it == out.end()) out.emplace_back(kind, 1);
-        else ++it->second;
-    }
-    return out;
 }
 
 }  // namespace
@@ -63,7 +48,7 @@ QList<StatsLine> statsLines(const Model& m, const QString& name, const std::opti
     if (kinds.empty()) lines.append(StatsLine{});
     lines.append({QStringLiteral("non-graphic: %1").arg(total(m.meta)), QString()});
     if (crd) lines.append({QStringLiteral("crd points: "), QString::number(crd->size())});
-    const long long needsCrd = counted(m.skip, "L:ptref") + counted(m.skip, "A:ptref");
+    const long long needsCrd = countSkipped(m, SkipReason::PointRef);
     lines.append({QStringLiteral("needs CRD pts: %1").arg(needsCrd), QString()});
     lines.append({QStringLiteral("skipped: %1").arg(total(m.skip) - needsCrd), QString()});
     return lines;

@@ -13,7 +13,7 @@
 
 #include "core/model.h"
 #include "core/pool.h"
-#include "viewer/reach.h"
+#include "viewer/culling.h"
 #include "viewer/view.h"
 
 namespace dl {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/later_stages.h"
+#include "core/stitch.h"
 
 namespace {
 

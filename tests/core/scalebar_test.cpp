@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/later_stages.h"
+#include "core/scalebar.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;

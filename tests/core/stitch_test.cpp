@@ -2,7 +2,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/later_stages.h"
+#include "core/angles.h"
+#include "core/stitch.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;

@@ -126,6 +126,51 @@ TEST(BatchConvert, SelectionToArchive) {
     EXPECT_EQ(test::readBack("zip", path), "");
 }
 
+// The stepper as the window drives it, one step per event: before each step the text
+// and fill the window shows, 100 once finished; each step reads only its own drawing's
+// files; the toggles of each step apply to its drawing alone; and the result is the
+// whole loop's.
+TEST(BatchConvert, SteppedOneDrawingAtATime) {
+    const auto site = test::sitePlan(), broken = test::unreadablePlan();
+    const std::vector<std::pair<std::string, const fx::Buf*>> files = {
+        {"B.PL2", &site.pl2}, {"GONE.PL1", nullptr}, {"B.PL1", &site.pl1}, {"A.PL1", &broken.pl1}, {"C.PL1", &site.pl1},
+    };
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.first);
+    std::vector<std::size_t> reads;
+    const BatchFileReader read = [&](std::size_t i) -> std::optional<Bytes> {
+        reads.push_back(i);
+        if (!files[i].second) return std::nullopt;
+        return Bytes(*files[i].second);
+    };
+    const Toggles plain{}, sheet{false, true};
+
+    BatchStepper run(planBatch(names));
+    std::vector<std::string> shown;
+    std::vector<std::vector<std::size_t>> readsPerStep;
+    while (!run.finished()) {
+        shown.push_back(run.progressText() + " " + std::to_string(run.percent()));
+        reads.clear();
+        run.step(read, nullptr, run.index() == 2 ? sheet : plain);   // the sheet toggled on for C alone
+        readsPerStep.push_back(reads);
+    }
+    EXPECT_EQ(run.percent(), 100);
+    EXPECT_EQ(shown, (std::vector<std::string>{"batch 1/4: A\u2026 0", "batch 2/4: B\u2026 25", "batch 3/4: C\u2026 50",
+                                               "batch 4/4: GONE\u2026 75"}));
+    EXPECT_EQ(readsPerStep, (std::vector<std::vector<std::size_t>>{{3}, {2, 0}, {4}, {1}}));
+    const BatchResult& r = run.result();
+    EXPECT_EQ(r.failures, (std::vector<std::string>{"A", "GONE"}));
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[1].data, convertDrawing("C", Bytes(site.pl1), Bytes(), nullptr, sheet).item->data);
+    EXPECT_NE(r.items[1].data, convertDrawing("C", Bytes(site.pl1), Bytes(), nullptr, plain).item->data);
+
+    const BatchResult whole = runBatch(planBatch(names), read, nullptr, plain);
+    EXPECT_EQ(whole.failures, r.failures);
+    ASSERT_EQ(whole.items.size(), 2u);
+    EXPECT_EQ(whole.items[0].name, r.items[0].name);
+    EXPECT_EQ(whole.items[0].data, r.items[0].data);
+}
+
 TEST(BatchConvert, NothingToPack) {
     EXPECT_TRUE(planBatch({"A.CRD", "B.PL2", "notes.txt"}).empty());
     BatchResult r;

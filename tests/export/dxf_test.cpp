@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -438,6 +440,25 @@ TEST(DxfWriter, GeneratedDrawingReadsBack) {
         std::ofstream(path, std::ios::binary) << text;
         EXPECT_EQ(test::readBack("dxf", path), "");
     }
+}
+
+// A small drawing with every entity kind, symbols placed with nested blocks, and the
+// sheet: its whole text byte for byte as reviewed (golden/LOT7_sheet.dxf). When the
+// output is to change, review the new text written to the test output folder and copy
+// it over the golden file.
+TEST(DxfWriter, SmallDrawingGivesTheReviewedText) {
+    const test::DrawingBytes d = test::sitePlan();
+    const Model m = buildModel(Bytes(d.pl1), Bytes(d.pl2), nullptr);
+    const std::string text = toDXF(assembleModel(m, {true, true}), m.layers);
+    std::ifstream in(DL_GOLDEN_DIR "/LOT7_sheet.dxf", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (text == golden) return;
+    const std::size_t at = std::mismatch(text.begin(), text.end(), golden.begin(), golden.end()).first - text.begin();
+    const std::string path = test::outputPath("LOT7_sheet.dxf");
+    std::ofstream(path, std::ios::binary) << text;
+    ADD_FAILURE() << "the text differs from line " << 1 + std::count(text.begin(), text.begin() + at, '\n')
+                  << " on; it is written to " << path;
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "viewer/qt_bytes.h"
+
 namespace dl::test {
 
-inline QByteArray qbytes(const fx::Buf& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
+inline QByteArray qbytes(const fx::Buf& b) { return toQByteArray(b); }
 
 inline QByteArray jobPl1() {
     fx::Pl1Builder b;

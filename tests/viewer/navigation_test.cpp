@@ -42,10 +42,14 @@ struct Shown {
     QString zoomText() { return w.findChild<QLabel*>("zoomlbl")->text(); }
     QString readout() { return w.findChild<QLabel*>("coord")->text(); }
     QPushButton* button(const char* name) { return qobject_cast<QPushButton*>(w.control(name)); }
-    // The screen position (on the surface) that shows a world point.
-    QPoint at(Pt world) {
+    // Where the stage shows a world point (logical pixels from its top left), and that
+    // position rounded to a pixel.
+    Pt shown(Pt world) {
         const Viewport vp = cv()->viewport();
-        const Pt p = rotpt(vp, {sx(vp, world.x), sy(vp, world.y)});
+        return rotpt(vp, {sx(vp, world.x), sy(vp, world.y)});
+    }
+    QPoint at(Pt world) {
+        const Pt p = shown(world);
         return QPoint(qRound(p.x), qRound(p.y));
     }
     Pt worldUnder(QPoint pos) { return worldAt(cv()->viewport(), {double(pos.x()), double(pos.y())}); }
@@ -85,6 +89,49 @@ struct Shown {
 
 bool samePoint(Pt a, Pt b, double tol = 1e-9) { return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol; }
 
+// The box, in logical pixels, of the surface's pixels painted in ink: at least half
+// opaque and nearer the ink's grey than the grid's (the surface is transparent where
+// nothing is painted, and antialiased edges blend the ink lighter).
+QRectF inkBox(const QImage& surface, const Palette& colors) {
+    const QImage img = surface.convertToFormat(QImage::Format_ARGB32);
+    const int ink = qGray(colors.ink.rgb()), grid = qGray(colors.grid.rgb());
+    QRect box;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) >= 128 && std::abs(qGray(row[x]) - ink) < std::abs(qGray(row[x]) - grid))
+                box |= QRect(x, y, 1, 1);
+    }
+    const double dpr = surface.devicePixelRatio();
+    return QRectF(box.x() / dpr, box.y() / dpr, box.width() / dpr, box.height() / dpr);
+}
+
+// What a fitted view shows of LINE, read off the stage in its current turn: the line is
+// centred on the stage, runs the way the turn shows east (right, up, left, down for
+// 0..3 quarter turns counter-clockwise), and is 92 % as long as the stage side it runs
+// along. Read twice: from the ends' world points through the view's mapping, and from
+// the inked pixels of the painted surface.
+void expectLineFramed(Shown& s) {
+    const Viewport vp = s.cv()->viewport();
+    const int turn = vp.rotQ & 3;
+    const bool upright = turn % 2 == 1;   // the line runs up and down the screen
+    const double length = 0.92 * (upright ? vp.H : vp.W);
+    const QString where = QStringLiteral("turn %1, stage %2x%3").arg(turn).arg(vp.W).arg(vp.H);
+
+    const Pt west = s.shown({1000, 1000}), east = s.shown({1100, 1000});
+    constexpr Pt kEastward[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    QVERIFY2(samePoint({(west.x + east.x) / 2, (west.y + east.y) / 2}, {vp.W / 2, vp.H / 2}, 1e-6), qPrintable(where));
+    QVERIFY2(samePoint({east.x - west.x, east.y - west.y}, {kEastward[turn].x * length, kEastward[turn].y * length}, 1e-6),
+             qPrintable(where));
+
+    const QRectF ink = inkBox(s.cv()->surface(), s.w.colors());
+    const QString seen = where + QStringLiteral(": ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height());
+    QVERIFY2(!ink.isEmpty(), qPrintable(seen));
+    QVERIFY2(std::fabs(ink.center().x() - vp.W / 2) <= 1.5 && std::fabs(ink.center().y() - vp.H / 2) <= 1.5, qPrintable(seen));
+    QVERIFY2(std::fabs((upright ? ink.height() : ink.width()) - length) <= 2, qPrintable(seen));
+    QVERIFY2((upright ? ink.width() : ink.height()) <= 3, qPrintable(seen));
+}
+
 }  // namespace
 
 class NavigationTest : public QObject {
@@ -100,13 +147,14 @@ private slots:
     void screenshots();
 };
 
+// Opening a drawing fits it; a quarter turn keeps the view; Fit frames the drawing again
+// in every turn, from a view that shows none of it.
 void NavigationTest::quarterTurnsAndFit() {
     Shown s;
     openLine(s.w);
     ViewerState& st = s.w.viewer().state;
-    const Viewport vp = s.cv()->viewport();
-    QCOMPARE(st.view, *fitView(extents(*st.model), vp.W, vp.H, 0));   // the opening fitted the view
-    QTRY_COMPARE(s.zoomText(), QString::fromStdString(zoomLabel(st.view.k)));
+    QTRY_COMPARE(s.zoomText(), QString::fromStdString(zoomLabel(st.view.k)));   // painted in the opening's view
+    expectLineFramed(s);
     const ViewTf fitted = st.view;
     QPushButton* rot = s.button("btnRot");
     for (const char* label : {"\u27f3 90\u00b0", "\u27f3 180\u00b0", "\u27f3 270\u00b0", "\u27f3 0\u00b0"}) {
@@ -114,10 +162,16 @@ void NavigationTest::quarterTurnsAndFit() {
         QCOMPARE(rot->text(), QString::fromUtf8(label));
         QCOMPARE(st.view, fitted);
     }
-    rot->click();
-    s.button("btnFit")->click();
-    QCOMPARE(st.view, *fitView(extents(*st.model), vp.W, vp.H, 1));
-    QVERIFY(st.view.k < fitted.k);   // the line now runs across the shorter side
+    for (int turn : {1, 2, 3, 0}) {
+        rot->click();
+        QCOMPARE(st.rotQ, turn);
+        st.view = {-5000, -5000, 0.5};   // the line is far off the stage
+        const int paints = s.cv()->paintCount();
+        s.button("btnFit")->click();
+        QTRY_VERIFY(s.cv()->paintCount() > paints);
+        expectLineFramed(s);
+        if (turn % 2 == 1) QVERIFY(st.view.k < fitted.k);   // the line now runs across the shorter side
+    }
 }
 
 void NavigationTest::wheelZoomsAboutThePointer() {

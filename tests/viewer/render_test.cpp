@@ -12,6 +12,7 @@
 
 #include "core/pool.h"
 #include "viewer/paint.h"
+#include "viewer/qt_bytes.h"
 #include "viewer/style.h"
 #include "viewer/viewer_state.h"
 
@@ -98,8 +99,6 @@ QByteArray sampleFile(const char* ext) {
     QFile f(QStringLiteral(DL_SAMPLES_DIR "/SITEPLAN.") + QLatin1String(ext));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-Bytes bytesOf(const QByteArray& a) { return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())}; }
 
 const PaintOptions kPlain{false, false, false, false};
 
@@ -338,9 +337,9 @@ void RenderTest::measurementOverlay() {
 void RenderTest::fasterPaintingPaintsTheSameImage() {
     const QByteArray pl1 = sampleFile("PL1"), pl2 = sampleFile("PL2"), crd = sampleFile("CRD");
     QVERIFY(!pl1.isEmpty());
-    const CrdPoints points = parseCRD(bytesOf(crd));
+    const CrdPoints points = parseCRD(asBytes(crd));
     ViewerState s;
-    s.model = buildModel(bytesOf(pl1), bytesOf(pl2), &points);
+    s.model = buildModel(asBytes(pl1), asBytes(pl2), &points);
     s.sheetOn = true;
     regroup(s);
     for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;

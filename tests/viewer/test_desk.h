@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "host/bridge.h"
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 
 namespace dl::test {
 

@@ -3,26 +3,21 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/bytes.h"
 #include "export/batch.h"
 #include "export/export_note.h"
 #include "export/verify.h"
+#include "tools/convert/exit_status.h"
 #include "tools/convert/files.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
 namespace {
 
-constexpr int kOk = 0, kIssues = 1, kUsage = 2, kDrawingFailed = 3;
-
 void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
-
-std::span<const std::uint8_t> bytesOf(const std::string& s) {
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 // A verifier message quotes bytes of the checked file; control characters are shown as
 // escapes so that a hostile file cannot send its own sequences to the terminal.
@@ -56,43 +51,43 @@ bool endsWithDxf(const std::string& s) {
 }
 
 // 3 when a drawing was left out, else 1 when a DXF did not verify, else 0.
-int statusOf(std::size_t drawings, const BatchResult& r) {
-    if (r.items.size() < drawings) return kDrawingFailed;
-    return r.failures.empty() ? kOk : kIssues;
+ExitStatus statusOf(std::size_t drawings, const BatchResult& r) {
+    if (r.items.size() < drawings) return ExitStatus::DrawingFailed;
+    return r.failures.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
-int writeArchive(const std::string& out, std::size_t drawings, const BatchResult& r) {
+ExitStatus writeArchive(const std::string& out, std::size_t drawings, const BatchResult& r) {
     const PackedBatch p = packBatch(r);
     if (!p.error.empty()) {
         std::cerr << p.error << "\n";
-        return r.items.empty() ? kDrawingFailed : kUsage;
+        return r.items.empty() ? ExitStatus::DrawingFailed : ExitStatus::UsageOrIo;
     }
     std::string err;
     if (!writeFileAtomically(out, p.zip, err)) {
         complain(err);
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     std::cout << batchDoneText(r, out, p.zip.size()) << "\n";
     return statusOf(drawings, r);
 }
 
-int writeFolder(const std::string& out, std::size_t drawings, const BatchResult& r) {
+ExitStatus writeFolder(const std::string& out, std::size_t drawings, const BatchResult& r) {
     if (r.items.empty()) {
         std::cerr << kBatchNothingConvertedText << "\n";
-        return kDrawingFailed;
+        return ExitStatus::DrawingFailed;
     }
     if (!isDirectory(out) && ::mkdir(out.c_str(), 0777) != 0) {
         complain("cannot make folder " + out + ": " + std::strerror(errno));
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     std::string dir = out;
     if (dir.back() != '/') dir += '/';
     std::uint64_t total = 0;
     std::string err;
     for (const ZipItem& item : r.items) {
-        if (!writeFileAtomically(dir + item.name, bytesOf(item.data), err)) {
+        if (!writeFileAtomically(dir + item.name, asBytes(item.data), err)) {
             complain(err);
-            return kUsage;
+            return ExitStatus::UsageOrIo;
         }
         total += item.data.size();
     }
@@ -100,20 +95,20 @@ int writeFolder(const std::string& out, std::size_t drawings, const BatchResult&
     return statusOf(drawings, r);
 }
 
-int writeSingleDxf(const std::string& out, const std::string& stem, const BatchResult& r) {
+ExitStatus writeSingleDxf(const std::string& out, const std::string& stem, const BatchResult& r) {
     if (r.items.empty()) {
         complain(stem + ": the drawing could not be converted");
-        return kDrawingFailed;
+        return ExitStatus::DrawingFailed;
     }
     const std::string& text = r.items.front().data;
     std::string err;
-    if (!writeFileAtomically(out, bytesOf(text), err)) {
+    if (!writeFileAtomically(out, asBytes(text), err)) {
         complain(err);
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     const std::vector<DxfIssue> issues = checkDXF(text);
     std::cout << exportNote(out, text.size(), issues) << "\n";
-    return issues.empty() ? kOk : kIssues;
+    return issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
 }  // namespace
@@ -124,52 +119,54 @@ OutputKind outputKindOf(const std::string& out) {
     return OutputKind::Zip;
 }
 
-int runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles) {
+ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles) {
     std::string err;
     const auto in = loadInputs(files, err);
     if (!in) {
         complain(err);
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     if (in->drawings.empty()) {
         std::cerr << kBatchNoPl1Text << "\n";
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     const OutputKind kind = outputKindOf(out);
     if (kind == OutputKind::SingleDxf && in->drawings.size() != 1) {
         complain("-o " + out + " takes exactly one drawing; the inputs hold " + std::to_string(in->drawings.size()));
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     removeTemporaryFilesOnSignal();
 
+    // One drawing per step, as the window does; progress lines only on a terminal.
     const auto read = [&](std::size_t index) -> std::optional<Bytes> { return Bytes(in->files[index].bytes); };
-    BatchProgress progress;
-    if (::isatty(STDERR_FILENO))
-        progress = [](std::size_t i, std::size_t n, const std::string& stem) {
-            std::cerr << batchProgressText(i, n, stem) << std::endl;
-        };
     const CrdPoints* crd = in->crd ? &*in->crd : nullptr;
-    const BatchResult r = runBatch(in->drawings, read, crd, toggles, progress);
+    const bool showProgress = ::isatty(STDERR_FILENO);
+    BatchStepper run(in->drawings);
+    while (!run.finished()) {
+        if (showProgress) std::cerr << run.progressText() << std::endl;
+        run.step(read, crd, toggles);
+    }
+    const BatchResult& r = run.result();
 
     switch (kind) {
         case OutputKind::Zip: return writeArchive(out, in->drawings.size(), r);
         case OutputKind::Folder: return writeFolder(out, in->drawings.size(), r);
         case OutputKind::SingleDxf: return writeSingleDxf(out, in->drawings.front().stem, r);
     }
-    return kUsage;
+    return ExitStatus::UsageOrIo;
 }
 
-int runCheck(const std::string& dxfPath) {
+ExitStatus runCheck(const std::string& dxfPath) {
     std::string err;
     const auto bytes = readWholeFile(dxfPath, err);
     if (!bytes) {
         complain(err);
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     const std::vector<DxfIssue> issues = checkDXF(text);
     for (const DxfIssue& i : issues) std::cout << i.line << ": " << printable(i.msg) << "\n";
-    return issues.empty() ? kOk : kIssues;
+    return issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
 }  // namespace dl

@@ -1,12 +1,13 @@
 // The converting modes of the command line: drawings to a ZIP archive, a folder of DXF
 // files or one DXF file, and the verifier run on any DXF file. Each returns the exit
-// status and prints its own messages.
+// status (exit_status.h) and prints its own messages.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core/model.h"
+#include "tools/convert/exit_status.h"
 
 namespace dl {
 
@@ -14,7 +15,7 @@ namespace dl {
 enum class OutputKind { Zip, Folder, SingleDxf };
 OutputKind outputKindOf(const std::string& out);   // "DIR/" or an existing folder, "*.dxf", else ZIP
 
-int runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles);
-int runCheck(const std::string& dxfPath);
+ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles);
+ExitStatus runCheck(const std::string& dxfPath);
 
 }  // namespace dl

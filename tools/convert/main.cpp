@@ -1,6 +1,7 @@
 // draftlens-convert: the headless front end over the drawing core and export/.
 //
-// Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed.
+// Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed
+// (tools/convert/exit_status.h).
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,12 +10,13 @@
 #include "core/model.h"
 #include "core/pl1.h"
 #include "tools/convert/convert.h"
+#include "tools/convert/exit_status.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/summary.h"
 
 namespace {
 
-constexpr int kOk = 0, kUsage = 2, kDrawingFailed = 3;
+using dl::ExitStatus;
 
 const char* kUsageText =
     "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
@@ -71,18 +73,18 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     return err.empty();
 }
 
-int runSummary(const Options& o) {
+ExitStatus runSummary(const Options& o) {
     std::string err;
     auto in = dl::loadInputs(o.files, err);
     if (!in) {
         std::cerr << "draftlens-convert: " << err << "\n";
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     if (in->drawings.empty()) {
         std::cerr << "draftlens-convert: no PL1 files among the inputs\n";
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
-    int status = kOk;
+    ExitStatus status = ExitStatus::Ok;
     const dl::CrdPoints* crd = in->crd ? &*in->crd : nullptr;
     for (const auto& d : in->drawings) {
         try {
@@ -90,26 +92,28 @@ int runSummary(const Options& o) {
             std::cout << dl::summaryJson(d.stem, m, o.toggles) << "\n";
         } catch (const std::exception& e) {
             std::cout << dl::failureJson(d.stem, e.what()) << "\n";
-            status = kDrawingFailed;
+            status = ExitStatus::DrawingFailed;
         }
     }
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+ExitStatus run(int argc, char** argv) {
     Options o;
     std::string err;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << kUsageText;
-        return kOk;
+        return ExitStatus::Ok;
     }
     if (!parseArgs(argc, argv, o, err)) {
         std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
-        return kUsage;
+        return ExitStatus::UsageOrIo;
     }
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
     return dl::runConvert(*o.out, o.files, o.toggles);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return static_cast<int>(run(argc, argv)); }

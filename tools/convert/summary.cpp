@@ -18,16 +18,8 @@ std::string countersJson(const Counters& c) {
 
 // Entity counts by kind, in the order each kind first occurs.
 std::string kindsJson(const std::vector<Entity>& ents) {
-    std::vector<std::pair<const char*, int>> kinds;
-    for (const Entity& e : ents) {
-        const char* k = kindName(e);
-        auto it = kinds.begin();
-        while (it != kinds.end() && it->first != k) ++it;
-        if (it == kinds.end()) kinds.emplace_back(k, 1);
-        else ++it->second;
-    }
     std::string out = "{";
-    for (const auto& [k, n] : kinds) {
+    for (const auto& [k, n] : kindCounts(ents)) {
         if (out.size() > 1) out += ", ";
         out += jsonString(k) + ": " + std::to_string(n);
     }

@@ -1,4 +1,4 @@
-#include "viewer/reach.h"
+#include "viewer/culling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +100,7 @@ EntityReach entityReach(const Entity& e) {
                 return around(g.x, g.y, textReach(withDegreeSigns(g.s), std::fabs(g.h), g.f.value_or('s'), g.ob.value_or(0)));
             } else {
                 const SymbolEntry* entry = findSymbol(g.name);
-                const double sx = std::fabs(insertScale(g));
+                const double sx = std::fabs(g.scaleX());
                 // The marker's arms, and its name: at most some 0.7 em per character, raised.
                 const double markerPx = kMarkerArmPx + 8 + kMarkerFontPx * double(g.name.size());
                 return around(g.x, g.y, entry ? sx * symbolReach(*entry) : 0, markerPx);

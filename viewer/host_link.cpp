@@ -1,9 +1,10 @@
-#include "viewer/desktop.h"
+#include "viewer/host_link.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 
 #include "host/base64.h"
+#include "viewer/qt_bytes.h"
 
 namespace dl {
 
@@ -25,8 +26,7 @@ void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QB
                             done(SaveResult{});
                             return;
                         }
-                        const std::string b64 = b64FromBytes(
-                            {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
+                        const std::string b64 = b64FromBytes(asBytes(bytes));
                         QJsonObject args{{QStringLiteral("path"), *path},
                                          {QStringLiteral("dataB64"), QString::fromLatin1(b64)}};
                         const QString chosen = *path;
@@ -50,7 +50,7 @@ std::optional<QList<IncomingFile>> filesFromCliAnswer(const QJsonValue& answer) 
         if (!bytes) return std::nullopt;
         IncomingFile f;
         f.name = name.toString();
-        f.data = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+        f.data = toQByteArray(*bytes);
         files.append(std::move(f));
     }
     return files;

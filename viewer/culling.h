@@ -23,9 +23,6 @@ constexpr int kMaxSymbolNesting = 8;   // the library nests four deep; a guard, 
 // The height of a library text: one without a height (0 or NaN) is 0.1 symbol units.
 inline double libraryTextHeight(double h) { return (h == 0 || std::isnan(h)) ? 0.1 : h; }
 
-// An insert's scale: absent, 0 or NaN count as 1.
-inline double insertScale(const Insert& i) { return (!i.sx || *i.sx == 0 || std::isnan(*i.sx)) ? 1 : *i.sx; }
-
 // A world box (feet) that holds everything the entity draws at any scale, and a reach
 // in pixels around the box for what is drawn at a fixed pixel size (the fallback marker
 // and its name). Floats, rounded outwards; NaN in the geometry gives NaN here, which

@@ -1,4 +1,4 @@
-// Records that take geometry or text from the PL2 pool or the CRD points.
+// Lines and polylines: 'l' azimuth lines with arrowheads, 'L' point lines, 'V' splines.
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +11,64 @@ using namespace dl::test;
 
 namespace {
 constexpr double kPi = std::numbers::pi;
+}
+
+TEST(LineRecord, LineWithArrowhead) {
+    const Model m = buildRecs({lineRec(0, 0, 0, 1, 'A', 1, 0.5f)});
+    ASSERT_EQ(m.ents.size(), 4u);
+    const Line& l = as<Line>(m.ents[0]);
+    EXPECT_EQ(l.x1, 0);
+    EXPECT_EQ(l.y1, 0);
+    EXPECT_NEAR(l.x2, 0, 1e-12);
+    EXPECT_DOUBLE_EQ(l.y2, 100);
+    ASSERT_TRUE(l.az.has_value());
+    EXPECT_EQ(*l.az, 0);
+    const double baseY = 100 - 1.377 * 50;
+    const Line& tipEast = as<Line>(m.ents[1]);
+    const Line& across = as<Line>(m.ents[2]);
+    const Line& westTip = as<Line>(m.ents[3]);
+    EXPECT_DOUBLE_EQ(tipEast.x2, 25);
+    EXPECT_DOUBLE_EQ(tipEast.y2, baseY);
+    EXPECT_DOUBLE_EQ(across.x2, -25);
+    EXPECT_DOUBLE_EQ(westTip.x2, 0);
+    EXPECT_DOUBLE_EQ(westTip.y2, 100);
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(as<Line>(m.ents[i]).az.has_value());
+}
+
+TEST(LineRecord, LengthsTypesAndArrowConditions) {
+    struct Case {
+        const char* what;
+        Rec rec;
+        std::size_t ents;
+        char lt;
+    } cases[] = {
+        {"26-byte payload: type A, no arrowhead", lineRec(1, 1, 0, 1, 'D', 1, 0.5f, 26), 1, 'A'},
+        {"lower-case type byte", lineRec(1, 1, 0, 1, 'd'), 1, 'A'},
+        {"digit type byte", lineRec(1, 1, 0, 1, '5'), 1, 'A'},
+        {"letter Z", lineRec(1, 1, 0, 1, 'Z'), 1, 'Z'},
+        {"length 0 never has an arrowhead", lineRec(1, 1, 0, 0, 'A', 1, 0.5f), 1, 'A'},
+        {"flag 2", lineRec(1, 1, 0, 1, 'A', 2, 0.5f), 1, 'A'},
+        {"arrow width of 100 ft", lineRec(1, 1, 0, 1, 'A', 1, 1.0f), 1, 'A'},
+        {"42-byte payload has no arrowhead", lineRec(1, 1, 0, 1, 'A', 1, 0.5f, 42), 1, 'A'},
+        {"end beyond 1e6 is fine", lineRec(999999, 1, kPi / 2, 99999), 1, 'A'},
+    };
+    for (const auto& c : cases) {
+        const Model m = buildRecs({c.rec});
+        ASSERT_EQ(m.ents.size(), c.ents) << c.what;
+        EXPECT_EQ(as<Line>(m.ents[0]).lt, c.lt) << c.what;
+        EXPECT_TRUE(m.skip.empty()) << c.what;
+    }
+}
+
+TEST(LineRecord, Rejections) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Rec& r : {lineRec(0, 1e6, 0, 1), lineRec(std::nan(""), 0, 0, 1), lineRec(0, 0, 0, -1),
+                         lineRec(0, 0, 0, 1e5), lineRec(0, 0, 0, std::nanf("")), lineRec(inf, 0, 0, 1)}) {
+        const Model m = buildRecs({r});
+        EXPECT_TRUE(m.ents.empty());
+        EXPECT_EQ(count(m.skip, "l"), 1);
+    }
+    EXPECT_EQ(count(buildRecs({lineRec(0, 0, 0, 1, 'A', 0, 0, 25)}).skip, "l:?"), 1);
 }
 
 TEST(PointLine, ResolvesThroughSlotsAndCrd) {
@@ -112,91 +170,4 @@ TEST(NcSpline, PassesThroughKeptPointsAndDropsNearDuplicates) {
     // Non-finite input comes back unchanged.
     const std::vector<Pt> huge{{0, 0}, {1e300, 1e300}, {-1e300, 1e300}};
     EXPECT_EQ(ncSpline(huge, 9), huge);
-}
-
-TEST(PoolText, StringsHeightsSlantsAndFonts) {
-    Pl2Builder p;
-    const auto lot = p.addString("LOT 12");
-    const auto del = p.addString("A\x7f");
-    const Model m = buildRecs({textRec(lot, 0.1f, 45, 100, 200, 0, 6), textRec(lot, 0.1f, 46, 100, 200, 0, 2),
-                               textRec(lot, 0.1f, 0, 100, 200, 0, 1), textRec(lot, 0.1f, 10, 100, 200, 0),
-                               textRec(del, 0.1f, 0, 100, 200, 0), textRec(9999, 0.1f, 0, 100, 200, 0),
-                               textRec(lot, 0, 0, 100, 200, 0), textRec(lot, 0.1f, 0, 1e6, 200, 0)},
-                              20, p.b);
-    ASSERT_EQ(m.ents.size(), 4u);
-    const Text& t = as<Text>(m.ents[0]);
-    EXPECT_EQ(t.s, "LOT 12");
-    EXPECT_DOUBLE_EQ(t.h, static_cast<double>(0.1f) * 20);
-    EXPECT_DOUBLE_EQ(t.rot, kPi / 2);
-    EXPECT_EQ(t.ob, 45);
-    EXPECT_EQ(t.f, 't');
-    EXPECT_EQ(as<Text>(m.ents[1]).ob, std::nullopt);
-    EXPECT_EQ(as<Text>(m.ents[1]).f, 'c');
-    EXPECT_EQ(as<Text>(m.ents[2]).f, std::nullopt);
-    EXPECT_EQ(as<Text>(m.ents[3]).f, std::nullopt);  // a 31-byte payload has no font byte
-    EXPECT_EQ(as<Text>(m.ents[3]).ob, 10);
-    EXPECT_EQ(count(m.skip, "D"), 4);
-}
-
-TEST(PoolChar, CharacterBytes) {
-    Pl2Builder p;
-    const auto a = p.addByte('A');
-    const auto sp = p.addByte(' ');
-    const auto c31 = p.addByte(31);
-    const auto c200 = p.addByte(200);
-    const Model m = buildRecs({poolCharRec(a, static_cast<float>(kPi / 2), 10, 20, 0.2f), poolCharRec(sp, 0, 10, 20, 0.2f),
-                               poolCharRec(9999, 0, 10, 20, 0.2f), poolCharRec(c200, 0, 1e6, 20, 0),
-                               poolCharRec(c31, 0, 10, 20, 0.2f), poolCharRec(a, 0, 10, 20, 0)},
-                              {}, p.b);
-    ASSERT_EQ(m.ents.size(), 1u);
-    const Text& t = as<Text>(m.ents[0]);
-    EXPECT_EQ(t.s, "A");
-    EXPECT_NEAR(t.rot, 0, 1e-7);
-    EXPECT_EQ(count(m.meta, "C-term"), 3);
-    EXPECT_EQ(count(m.skip, "C"), 2);
-}
-
-TEST(ThreePointArc, DirectionAndFailures) {
-    Pl2Builder p(9);
-    p.slot(1, 110, 100);
-    p.slot(2, 100, 110);
-    p.slot(3, 90, 100);
-    p.slot(4, 100, 90);
-    p.slot(5, 120, 100);   // on the line through 1 and 3
-    p.slot(6, 3000, 100);  // 2000 ft or more from point 1 counts as a missing reference
-    const Model m = buildRecs({refArcRec(1, 2, 3), refArcRec(1, 4, 3), refArcRec(1, 5, 3), refArcRec(1, 2, 1),
-                               refArcRec(1, 2, 6), refArcRec(1, 2, 8)},
-                              {}, p.b);
-    ASSERT_EQ(m.ents.size(), 2u);
-    const Arc& north = as<Arc>(m.ents[0]);
-    EXPECT_NEAR(north.cx, 100, 1e-9);
-    EXPECT_NEAR(north.cy, 100, 1e-9);
-    EXPECT_NEAR(north.r, 10, 1e-9);
-    EXPECT_NEAR(north.a1, 0, 1e-12);
-    EXPECT_NEAR(north.a2, kPi, 1e-12);
-    const Arc& south = as<Arc>(m.ents[1]);
-    EXPECT_NEAR(south.a1, kPi, 1e-12);
-    EXPECT_NEAR(south.a2, 0, 1e-12);
-    EXPECT_EQ(count(m.skip, "A:geom"), 2);
-    EXPECT_EQ(count(m.skip, "A:ptref"), 2);
-}
-
-TEST(Circle3, CollinearAndCoincidentPointsHaveNoCircle) {
-    EXPECT_FALSE(circle3({0, 0}, {1, 1}, {2, 2}));
-    EXPECT_FALSE(circle3({5, 5}, {1, 1}, {5, 5}));
-    const auto c = circle3({1, 0}, {0, 1}, {-1, 0});
-    ASSERT_TRUE(c);
-    EXPECT_NEAR(c->cx, 0, 1e-12);
-    EXPECT_NEAR(c->r, 1, 1e-12);
-}
-
-TEST(PooledRecords, WithoutPoolOrCrdTheyOnlyCount) {
-    const Model m = buildRecs({textRec(0, 1, 0, 1, 1, 0), splineRec(2, 0), poolCharRec(0, 0, 1, 1, 1),
-                               refLineRec(1, 2), refArcRec(1, 2, 3)});
-    EXPECT_TRUE(m.ents.empty());
-    EXPECT_EQ(count(m.skip, "D"), 1);
-    EXPECT_EQ(count(m.skip, "V:ref"), 1);
-    EXPECT_EQ(count(m.meta, "C-term"), 1);
-    EXPECT_EQ(count(m.skip, "L:ptref"), 1);
-    EXPECT_EQ(count(m.skip, "A:ptref"), 1);
 }

@@ -1,0 +1,27 @@
+// White space and trimming of byte text. Each reader says which bytes count as white
+// space for it: a layer definition pads its fields with the Latin-1 no-break space too,
+// a DXF file only with ASCII white space.
+#pragma once
+
+#include <string_view>
+
+namespace dl {
+
+// ASCII white space, as C's isspace() in the "C" locale: space, tab, line feed,
+// vertical tab, form feed and carriage return.
+constexpr bool isAsciiSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// ASCII white space and the Latin-1 no-break space (byte 0xA0).
+constexpr bool isSpaceOrNbsp(unsigned char c) { return isAsciiSpace(c) || c == 0xA0; }
+
+// `s` without the leading and trailing bytes for which `isSpace` holds.
+template <typename IsSpace>
+constexpr std::string_view trim(std::string_view s, IsSpace isSpace) {
+    while (!s.empty() && isSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && isSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace dl

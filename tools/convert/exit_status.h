@@ -1,0 +1,13 @@
+// The exit statuses of draftlens-convert, stated once; every mode returns one of these.
+#pragma once
+
+namespace dl {
+
+enum class ExitStatus : int {
+    Ok = 0,              // all good
+    VerifyIssues = 1,    // a DXF did not verify (it is written all the same)
+    UsageOrIo = 2,       // a usage error, or an input or output that cannot be read or written
+    DrawingFailed = 3,   // a drawing could not be built
+};
+
+}  // namespace dl
