@@ -1,6 +1,8 @@
 // The groups of each entity kind, and the angles as written.
 #include "export/dxf_emit.h"
 
+#include "core/angles.h"
+
 #include <cmath>
 
 namespace dl {
@@ -10,7 +12,9 @@ namespace {
 // go out exactly as computed; beyond it, brought into one turn.
 constexpr double kMaxWrittenDegrees = 1e6;
 
-// An angle in degrees brought into [0, 360) by whole turns.
+}  // namespace
+
+// Beyond a million degrees an angle is written brought into [0, 360) by whole turns.
 //
 // Damaged records give angles such as -878453187647913728 degrees. CAD readers bring an
 // angle into range a turn at a time, so an angle of some 10^16 degrees and more makes them
@@ -19,23 +23,14 @@ constexpr double kMaxWrittenDegrees = 1e6;
 // nothing. fmod is exact: the reduced angle points in the very direction the double
 // names, and an arc reduced this way keeps its sweep (dxfArcAngles), so every reader
 // draws the same thing as before, only without the turns.
-double reducedDegrees(double deg) {
-    double s = std::fmod(deg, 360.0);
-    if (s < 0) s += 360.0;
-    return s;
-}
-
-}  // namespace
-
-double dxfAngle(double deg) { return std::fabs(deg) > kMaxWrittenDegrees ? reducedDegrees(deg) : deg; }
+double dxfAngle(double deg) { return std::fabs(deg) > kMaxWrittenDegrees ? reduceAngle(deg, 360.0) : deg; }
 
 DxfArcAngles dxfArcAngles(double d1, double d2) {
     if (!(std::fabs(d1) > kMaxWrittenDegrees || std::fabs(d2) > kMaxWrittenDegrees)) return {d1, d2};
     // The start comes into one turn; the end follows it by the arc's own sweep: a whole
     // turn when the angles lie a turn or more apart, as the window draws such an arc.
-    const double start = reducedDegrees(d1);
-    const double sweep = d2 - d1;
-    return {start, start + (sweep >= 360 ? 360.0 : reducedDegrees(sweep))};
+    const double start = reduceAngle(d1, 360.0);
+    return {start, start + ccwSweep(d1, d2, 360.0)};
 }
 
 const char* dxfStyleOf(const std::optional<char>& font) {

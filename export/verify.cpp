@@ -8,19 +8,17 @@
 #include <cstring>
 #include <optional>
 
+#include "core/text.h"
+
 namespace dl {
 namespace {
 
 constexpr std::size_t kStopAfter = 8;   // the walk stops once more issues than this are found
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
+// DXF pads values with ASCII white space only; byte 0xA0 is text there.
+std::string_view trim(std::string_view s) { return dl::trim(s, isAsciiSpace); }
 
 // The first `n` characters of UTF-8 text (a message quotes at most this much).
 std::string firstChars(std::string_view s, std::size_t n) {
@@ -90,7 +88,7 @@ bool isPlainNumber(std::string_view s) {
 // longest such beginning. None when the value does not begin with a number.
 std::optional<double> leadingNumber(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isAsciiSpace(static_cast<unsigned char>(s[i]))) ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
     const std::size_t start = i;
@@ -244,7 +242,7 @@ bool missingEof(std::string_view text, std::size_t n) {
     if (beforeLast.empty()) return false;
     if (trim(beforeLast) == "EOF" || trim(last) == "EOF") return false;
     std::string_view t = text;
-    while (!t.empty() && isSpace(t.back())) t.remove_suffix(1);
+    while (!t.empty() && isAsciiSpace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
     return !t.ends_with("EOF");
 }
 

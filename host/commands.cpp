@@ -45,12 +45,10 @@ std::vector<CliFile> examineCliArgs(const std::vector<std::string>& args) {
             continue;
         }
         std::error_code ec;
-        std::optional<std::string> bytes;
         if (!std::filesystem::is_regular_file(p, ec)) f.status = CliFile::Missing;
-        else if (!(bytes = readRegularFile(p))) f.status = CliFile::Unreadable;
+        else if (!std::ifstream(p, std::ios::binary)) f.status = CliFile::Unreadable;
         else {
             f.status = CliFile::Drawing;
-            f.bytes = std::move(*bytes);
             const std::filesystem::path abs = std::filesystem::absolute(p, ec);
             f.path = (ec ? p : abs).lexically_normal().string();
         }
@@ -77,10 +75,13 @@ QByteArray cliFilesJson(const std::vector<std::string>& args) {
     QByteArray out = "[";
     for (const CliFile& f : examineCliArgs(args)) {
         if (f.status != CliFile::Drawing) continue;
+        // Read here, once: a file that cannot be read whole by now is left out.
+        const std::optional<std::string> bytes = readRegularFile(f.path);
+        if (!bytes) continue;
         if (out.size() > 1) out += ',';
         out += "{\"name\":" + jsonQuoted(QString::fromUtf8(f.name.data(), qsizetype(f.name.size()))) +
                ",\"data\":\"" +
-               QByteArray::fromStdString(b64FromBytes(asBytes(f.bytes))) +
+               QByteArray::fromStdString(b64FromBytes(asBytes(*bytes))) +
                "\"}";
     }
     return out + "]";

@@ -20,12 +20,12 @@ namespace dl {
 
 // One command-line argument as the desktop program takes it. Only arguments whose last
 // path component is a drawing file name are looked at; such a name that is no regular
-// file is Missing, and a regular file that cannot be read whole is Unreadable.
+// file is Missing, and a regular file that cannot be opened is Unreadable. Nothing is
+// read here: `cli_files` reads the drawing files when the window asks for them.
 struct CliFile {
     enum Status { Drawing, Ignored, Missing, Unreadable } status = Ignored;
     std::string name;    // the last path component (Drawing, Missing, Unreadable)
     std::string path;    // the absolute path (Drawing)
-    std::string bytes;   // the whole content (Drawing)
 };
 std::vector<CliFile> examineCliArgs(const std::vector<std::string>& args);
 

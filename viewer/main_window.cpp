@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -361,17 +360,13 @@ QStringList MainWindow::chooseFiles(DialogFolder purpose, const QString& title, 
 }
 
 void MainWindow::openChosenFiles() {
-    QList<IncomingFile> files;
-    for (const QString& path : chooseFiles(DialogFolder::Open, QStringLiteral("Drawing files"), kOpenEndings))
-        files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
+    const QList<IncomingFile> files =
+        filesAt(chooseFiles(DialogFolder::Open, QStringLiteral("Drawing files"), kOpenEndings));
     if (!files.isEmpty()) viewer_.loadFiles(files);
 }
 
 void MainWindow::chooseBatchFiles() {
-    QList<IncomingFile> files;
-    for (const QString& path : chooseFiles(DialogFolder::Batch, QStringLiteral("Drawings to convert"), kBatchEndings))
-        files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
-    startBatch(files);
+    startBatch(filesAt(chooseFiles(DialogFolder::Batch, QStringLiteral("Drawings to convert"), kBatchEndings)));
 }
 
 void MainWindow::exportDxf() {
@@ -382,10 +377,7 @@ void MainWindow::exportDxf() {
 void MainWindow::startBatch(const QList<IncomingFile>& chosen) { batch_->start(chosen); }
 
 void MainWindow::openRecent(const RecentDrawing& d) {
-    QList<IncomingFile> files;
-    for (const QString& path : {d.crd, d.pl1, d.pl2})
-        if (!path.isEmpty()) files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
-    viewer_.loadFiles(files);
+    viewer_.loadFiles(filesAt(d.files()));
 }
 
 void MainWindow::rebuildRecentMenu() {
@@ -395,8 +387,7 @@ void MainWindow::rebuildRecentMenu() {
     for (const RecentDrawing& d : recent) {
         QAction* a = recentMenu_->addAction(recentLabel(d) + QStringLiteral("  \u2014  ") +
                                             QDir::toNativeSeparators(QFileInfo(d.pl1).absolutePath()));
-        a->setToolTip(QStringList{d.pl1, d.pl2, d.crd}.filter(QRegularExpression(QStringLiteral("."))).join(
-            QLatin1Char('\n')));
+        a->setToolTip(d.files().join(QLatin1Char('\n')));
         connect(a, &QAction::triggered, this, [this, d] { openRecent(d); });
     }
 }

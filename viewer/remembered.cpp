@@ -24,6 +24,13 @@ QString folderKey(DialogFolder d) {
 
 }  // namespace
 
+QStringList RecentDrawing::files() const {
+    QStringList out;
+    for (const QString& path : {crd, pl1, pl2})
+        if (!path.isEmpty()) out << path;
+    return out;
+}
+
 QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& d) {
     list.removeIf([&](const RecentDrawing& e) { return e.pl1 == d.pl1; });
     list.prepend(d);

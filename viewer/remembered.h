@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 namespace dl {
 
@@ -18,6 +19,9 @@ namespace dl {
 struct RecentDrawing {
     QString pl1, pl2, crd;
     bool operator==(const RecentDrawing&) const = default;
+    // The paths to hand over when reopening, CRD first so that the first build already
+    // resolves point references, then PL1 and PL2; absent files left out.
+    QStringList files() const;
 };
 
 inline constexpr int kRecentMax = 8;

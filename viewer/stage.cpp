@@ -1,7 +1,6 @@
 #include "viewer/stage.h"
 
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -11,13 +10,10 @@
 namespace dl {
 
 QList<IncomingFile> droppedFiles(const QList<QUrl>& urls) {
-    QList<IncomingFile> files;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
-    }
-    return files;
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return filesAt(paths);
 }
 
 DrawingStage::DrawingStage(Viewer& viewer, QWidget* parent)

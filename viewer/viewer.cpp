@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include "core/drawing_files.h"
@@ -29,6 +30,12 @@ QString stemOf(const QString& name) {
 }
 
 }  // namespace
+
+QList<IncomingFile> filesAt(const QStringList& paths) {
+    QList<IncomingFile> files;
+    for (const QString& path : paths) files.append(IncomingFile{QFileInfo(path).fileName(), path, std::nullopt});
+    return files;
+}
 
 std::optional<QByteArray> readIncoming(const IncomingFile& f, QString& error) {
     if (f.data) return *f.data;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "viewer/viewer_state.h"
 
@@ -24,6 +25,9 @@ struct IncomingFile {
     QString path;
     std::optional<QByteArray> data;
 };
+
+// Files on disk, in the given order, to be read when their turn comes.
+QList<IncomingFile> filesAt(const QStringList& paths);
 
 class Viewer : public QObject {
     Q_OBJECT

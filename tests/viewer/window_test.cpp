@@ -57,6 +57,13 @@ QString label(const MainWindow& w, const char* name) {
     return QStringLiteral("<none>");
 }
 
+// The window at its start size, shown on the offscreen screen.
+void showAtStartSize(QWidget& w) {
+    w.resize(1440, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
 QString screenshotDir() { return QStringLiteral(DL_SCREENSHOT_DIR); }
 
 QRect rectIn(const QWidget* w, const QWidget* ancestor) { return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size()); }
@@ -238,9 +245,7 @@ void WindowTest::layerRowsInNumericOrderWithPlainNames() {
 
 void WindowTest::allNoneAndRowClicks() {
     MainWindow w;
-    w.resize(1440, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    showAtStartSize(w);
     // Without a drawing the buttons change nothing.
     qobject_cast<QPushButton*>(w.control("btnNone"))->click();
     QVERIFY(w.viewer().state.layerVis.empty());
@@ -403,9 +408,7 @@ void WindowTest::focusRingMarksKeyboardFocus() {
 void WindowTest::dragOverTheOpenDrawingOutlinesTheStage() {
     QDir().mkpath(screenshotDir());
     MainWindow w;
-    w.resize(1440, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    showAtStartSize(w);
     DrawingStage* stage = w.stage();
     QMimeData files, text;
     files.setUrls({QUrl("https://example.org/LOT7.PL1")});   // no local file: the drop opens nothing
@@ -451,9 +454,7 @@ void WindowTest::dragOverTheOpenDrawingOutlinesTheStage() {
 void WindowTest::toolTips() {
     QDir().mkpath(screenshotDir());
     MainWindow w;
-    w.resize(1440, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    showAtStartSize(w);
     auto* msg = qobject_cast<ElidedLabel*>(w.control("msg"));
     QVERIFY(msg);
     QCOMPARE(msg->toolTip(), QString());
@@ -606,9 +607,7 @@ void WindowTest::screenshots() {
     QDir().mkpath(screenshotDir());
     TestDesk desk;
     MainWindow w(desk.host());
-    w.resize(1440, 900);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    showAtStartSize(w);
     for (bool dark : {false, true}) {
         w.applyScheme(dark);
         QVERIFY(w.grab().save(screenshotDir() + (dark ? "/start-dark.png" : "/start-light.png")));
