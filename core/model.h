@@ -98,6 +98,9 @@ struct Model {
     int nrec = 0;
     std::vector<Entity> stitches;
     std::optional<SheetTf> sheetTf;
+    // The drawing's own sheet in sheet units (settings 4 and 5, 36 x 24 when it sets
+    // none), known whether or not a sheet was placed: the paper of a plot on "sheet".
+    double sheetW = 36, sheetH = 24;
 };
 
 // True when every value lies strictly between -1e6 and 1e6 (NaN and infinities fail).

@@ -85,6 +85,8 @@ bool finite(const SheetTf& t) {
 
 void detectSheet(Model& m, const Pl1Store& store, double scale) {
     const double w = positiveSetting(store, 4, kDefaultSheetW), h = positiveSetting(store, 5, kDefaultSheetH);
+    m.sheetW = w;
+    m.sheetH = h;
     const double shW = kEnlarge * w, shH = kEnlarge * h;
     if (!liesFar(m.ents, shW, shH)) return;
     moveSheetContent(m.ents, shW, shH, scale);

@@ -5,10 +5,10 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libgl-dev fonts-dejavu-core
   libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
   hershey-fonts-data
-  python3 python3-ezdxf zip unzip
+  python3 python3-ezdxf zip unzip poppler-utils
   xvfb xauth
   clang libclang-rt-14-dev
 )

@@ -41,9 +41,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = 180 / kPi;
-constexpr double kTextMinPx = 3;              // smaller texts are not drawn
-constexpr double kTextMinWidthPx = 0.8;       // thinnest lettering stroke
-constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per pixel of height
+constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per unit of height
 constexpr double kMarkerLabelMinK = 0.15;     // marker names only above this scale
 constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashes, point squares
 constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
@@ -52,8 +50,6 @@ constexpr int kMeasFontPx = 11;
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and
 // anti-aliasing stay within this many pixels of an entity's geometry.
 constexpr double kCullMarginPx = 3;
-
-const QList<qreal>& solid() { return LT_DASH[0].pattern; }
 
 // The window font at the label sizes. Finding a font among the families is slow, so each
 // is looked up once for the run of the program.
@@ -64,6 +60,16 @@ const QFont& markerFont() {
 double markerAscent() {
     static const double a = QFontMetricsF(markerFont()).ascent();
     return a;
+}
+// The face of the searchable text. It is never seen, so any face serves; it is taken at
+// a large size so that its measures are exact.
+const QFont& searchFont() {
+    static const QFont f = monoFont(100);
+    return f;
+}
+double searchCapHeight() {
+    static const double c = QFontMetricsF(searchFont()).capHeight();
+    return c > 0 ? c : 70;
 }
 const QFont& measureFont() {
     static const QFont f = monoFont(kMeasFontPx, QFont::Bold);
@@ -106,16 +112,33 @@ bool clipToBox(const QLineF& seg, const QRectF& box, double& t0, double& t1) {
 
 // One run of `paint`: the painter, what it paints, and the pen it last set.
 struct PaintRun {
-    PaintRun(QPainter& painter, const ViewerState& state, const Palette& c, const PaintOptions& o, Viewport v)
-        : p(painter), s(state), colors(c), opt(o), vp(v), turned(painter.transform()) {}
+    PaintRun(QPainter& painter, const ViewerState& state, QColor inkColour, const PaintOptions& o, Viewport v,
+             const StrokeStyle& st)
+        : p(painter), s(state), baseInk(inkColour), ink(inkColour), opt(o), vp(v), style(st),
+          turned(painter.transform()) {
+        for (std::size_t i = 0; i < LT_DASH.size(); ++i)
+            for (const qreal d : LT_DASH[i].pattern) dashes[i].append(d * style.unit / style.lineWidth);
+    }
 
     QPainter& p;
     const ViewerState& s;
-    const Palette& colors;
+    QColor baseInk;         // the palette's ink
+    QColor ink;             // the ink of the layer being painted
     PaintOptions opt;
     Viewport vp;
+    const StrokeStyle& style;
+    std::array<QList<qreal>, LT_DASH.size()> dashes;   // LT_DASH in the widths of a line
     QTransform turned;      // the stage frame turned about its centre
     WorldBox cullBox;       // the view in world feet
+
+    // Screen pixels per foot: what the size thresholds are stated in.
+    double pxPerFoot() const { return vp.view.k / style.unit; }
+    const QList<qreal>& dashOf(char lineType) const {
+        for (std::size_t i = 0; i < LT_DASH.size(); ++i)
+            if (LT_DASH[i].letter == lineType) return dashes[i];
+        return dashes[0];
+    }
+    const QList<qreal>& solid() const { return dashes[0]; }
 
     // The painter's pen, when this run set it.
     bool penSet = false;
@@ -133,7 +156,7 @@ struct PaintRun {
 
     void usePen(double width, const QList<qreal>& dash) {
         if (opt.reusePens && penSet && width == penWidth && &dash == penDash) return;
-        QPen pen(colors.ink, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        QPen pen(ink, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         if (!dash.isEmpty()) pen.setDashPattern(dash);   // in units of the width, which is 1 here
         p.setPen(pen);
         penSet = true;
@@ -145,11 +168,11 @@ struct PaintRun {
     double sy(double wy) const { return dl::sy(vp, wy); }
 
     bool outside(const EntityReach& r) const {
-        const double pad = (r.px + kCullMarginPx) / vp.view.k;
+        const double pad = (r.px + kCullMarginPx) * style.unit / vp.view.k;
         return r.x1 + pad < cullBox.x0 || r.x0 - pad > cullBox.x1 || r.y1 + pad < cullBox.y0 || r.y0 - pad > cullBox.y1;
     }
 
-    void grid();
+    void grid(const QColor& colour);
     void layers();
     void entity(const Entity& e);
     void addToRun(const QLineF& seg, const QList<qreal>& dash);
@@ -158,6 +181,7 @@ struct PaintRun {
     void pline(const Pline& l);
     void arc(const Arc& a);
     void text(const Text& t);
+    void searchable(const Text& t, double height);
     void insert(const Insert& i);
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
@@ -168,7 +192,7 @@ struct PaintRun {
 
 // Grid lines every `step` feet over the square of the stage's diagonal, centred on the
 // stage, so that they fill the view in every turn; stroked together, once.
-void PaintRun::grid() {
+void PaintRun::grid(const QColor& grid) {
     const int step = gridStep(vp.view.k);
     if (step == 0) return;
     const double W = vp.W, H = vp.H, k = vp.view.k;
@@ -198,7 +222,7 @@ void PaintRun::grid() {
         const double y = (fy + static_cast<double>(i)) * step;
         lines.emplace_back((W - D) / 2, sy(y), (W + D) / 2, sy(y));
     }
-    const QPen pen(colors.grid, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QPen pen(grid, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (opt.batch) {
         p.setPen(pen);
         p.drawLines(lines.data(), int(lines.size()));
@@ -218,6 +242,9 @@ void PaintRun::layers() {
         const LayerGroup& g = s.byLayer[gi];
         const auto vis = s.layerVis.find(g.layer);
         if (vis == s.layerVis.end() || !vis->second) continue;
+        const auto layerInk = style.layerInk.find(g.layer);
+        const QColor inkNow = layerInk == style.layerInk.end() ? baseInk : layerInk->second;
+        if (inkNow != ink) ink = inkNow, penSet = false;
         // Where each entity can draw was noted when the list was grouped; a state put
         // together without it is measured here.
         const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
@@ -253,16 +280,16 @@ void PaintRun::addToRun(const QLineF& seg, const QList<qreal>& dash) {
 
 void PaintRun::flushLines() {
     if (runLines.empty()) return;
-    usePen(1, *runDash);
+    usePen(style.lineWidth, *runDash);
     p.drawLines(runLines.data(), int(runLines.size()));
     runLines.clear();
 }
 
 void PaintRun::line(const Line& l) {
-    const QList<qreal>& dash = dashPattern(l.lt);
+    const QList<qreal>& dash = dashOf(l.lt);
     const QLineF seg(sx(l.x1), sy(l.y1), sx(l.x2), sy(l.y2));
     if (opt.batch) return addToRun(seg, dash);
-    usePen(1, dash);
+    usePen(style.lineWidth, dash);
     p.drawLine(seg);
 }
 
@@ -271,7 +298,7 @@ void PaintRun::pline(const Pline& l) {
     flushLines();
     poly.resize(qsizetype(l.pts.size()));
     for (std::size_t i = 0; i < l.pts.size(); ++i) poly[qsizetype(i)] = QPointF(sx(l.pts[i].x), sy(l.pts[i].y));
-    usePen(1, dashPattern(l.lt));
+    usePen(style.lineWidth, dashOf(l.lt));
     p.drawPolyline(poly);
 }
 
@@ -284,29 +311,58 @@ void PaintRun::arc(const Arc& a) {
     flushLines();
     QPainterPath path;
     addArc(path, sx(a.cx), sy(a.cy), a.r * vp.view.k, a.a1 * kDeg, sweep * kDeg);
-    usePen(1, solid());
+    usePen(style.lineWidth, solid());
     p.drawPath(path);
 }
 
 void PaintRun::text(const Text& t) {
-    const double px = t.h * vp.view.k;
-    if (!(px >= kTextMinPx) || !std::isfinite(t.h)) return;   // no finite height: left out of the DXF too
+    const double height = t.h * vp.view.k;   // device units
+    if (!std::isfinite(t.h) || !(height > 0)) return;   // no finite height: left out of the DXF too
+    const bool drawn = t.h * pxPerFoot() >= style.textMinPx;
+    if (!drawn && !style.searchableText) return;
     flushLines();
     p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
-    usePen(std::max(kTextMinWidthPx, kTextWidthPerPx * px), solid());
-    drawStrokeText(lettering, withDegreeSigns(t.s), px, t.f.value_or('s'), t.ob.value_or(0));
+    if (drawn) {
+        usePen(std::max(style.letterMinWidth, kTextWidthPerPx * height), solid());
+        drawStrokeText(lettering, withDegreeSigns(t.s), height, t.f.value_or('s'), t.ob.value_or(0));
+    }
+    if (style.searchableText) searchable(t, height);
     p.setTransform(turned);
 }
 
+// The text once more as real, invisible text over its lettering (a PDF viewer's search
+// and text tools find it there): its capitals as tall as the lettering's, stretched to
+// the lettering's width. The painter stands at the text's anchor, turned with it.
+void PaintRun::searchable(const Text& t, double height) {
+    const std::string shown = withDegreeSigns(t.s);
+    if (shown.empty() || std::all_of(shown.begin(), shown.end(), [](char c) { return c == ' '; })) return;
+    const QString str = QString::fromLatin1(shown.data(), qsizetype(shown.size()));
+    const QFont& font = searchFont();
+    const double across = QFontMetricsF(font).horizontalAdvance(str);
+    const double wide = strokeTextWidth(shown, height, t.f.value_or('s'));
+    const double grow = height / searchCapHeight();
+    const double stretch = across > 0 && wide > 0 ? wide / (across * grow) : 1;
+    p.save();
+    p.scale(grow * stretch, grow);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0, 0));
+    p.drawText(QPointF(0, 0), str);
+    p.restore();
+    penSet = false;
+    markerFontSet = false;
+}
+
 void PaintRun::insert(const Insert& i) {
-    const double k = vp.view.k;
-    const double q = i.scaleX() * k;   // pixels per symbol unit
+    const double q = i.scaleX() * vp.view.k;   // device units per symbol unit
     const SymbolEntry* entry = findSymbol(i.name);
     // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
     const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-i.rotation());
-    if (!entry || q <= 1) return marker(i, frame, k > kMarkerLabelMinK);
+    if (!entry || q <= style.symbolMinPx * style.unit) {
+        // The marker is measured in screen pixels, whatever the device.
+        return marker(i, QTransform(frame).scale(style.unit, style.unit), pxPerFoot() > kMarkerLabelMinK);
+    }
     flushLines();
-    symbol(*entry, QTransform(frame * turned).scale(q, -q), 1 / q, 0);   // symbol y points up
+    symbol(*entry, QTransform(frame * turned).scale(q, -q), style.lineWidth / q, 0);   // symbol y points up
     p.setTransform(turned);
 }
 
@@ -317,7 +373,7 @@ void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
         addToRun(QLineF(frame.map(QPointF(0, -kMarkerArmPx)), frame.map(QPointF(0, kMarkerArmPx))), solid());
     } else {
         p.setTransform(frame * turned);
-        usePen(1, solid());
+        usePen(style.lineWidth / style.unit, solid());
         QPainterPath cross;
         cross.moveTo(-kMarkerArmPx, 0);
         cross.lineTo(kMarkerArmPx, 0);
@@ -328,7 +384,7 @@ void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
     if (labelled) {
         flushLines();
         p.setTransform(frame * turned);
-        usePen(1, solid());
+        usePen(style.lineWidth / style.unit, solid());
         if (!markerFontSet) p.setFont(markerFont()), markerFontSet = true;
         const QString name = QString::fromLatin1(i.name.data(), qsizetype(i.name.size()));
         if (!opt.batch) {
@@ -376,7 +432,8 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
                     const double h = libraryTextHeight(g.h);
                     // Turned with the entry, then mirrored back so that the lettering stands upright.
                     p.setTransform(QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(1, -1));
-                    usePen(kTextWidthPerPx * h, solid());
+                    const double w = kTextWidthPerPx * h;
+                    usePen(style.penFloor ? std::max(w, width) : w, solid());
                     drawStrokeText(lettering, g.s, h, g.f.value_or('s'), g.ob.value_or(0));
                     p.setTransform(frame);
                 } else {
@@ -397,7 +454,7 @@ void PaintRun::overlayPath() {
     const std::vector<Pt>& pts = s.measPts;
     if (pts.empty()) return;
     const std::vector<MeasSegment> segments = labelledSegments(pts, s.measDone);
-    QPen pen(colors.ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
     penSet = false;
     double feet = 0;
@@ -413,7 +470,7 @@ void PaintRun::overlayPath() {
         p.drawPath(path);
     }
     for (const Pt& q : pts)
-        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), colors.ink);
+        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), ink);
 }
 
 // Qt lays every dash of a wide dashed line, seen or not, so a chain measured between far
@@ -442,7 +499,7 @@ void PaintRun::longDashedChain(const std::vector<MeasSegment>& segments, QPen pe
 // Segment lengths, upright on the screen, up and to the right of each midpoint.
 void PaintRun::overlayLabels() {
     if (s.measPts.size() < 2) return;
-    p.setPen(QPen(colors.ink));
+    p.setPen(QPen(ink));
     penSet = false;
     p.setFont(measureFont());
     for (const MeasSegment& seg : labelledSegments(s.measPts, s.measDone)) {
@@ -470,19 +527,36 @@ std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palett
     // the image directly instead of through its general span blending.
     if (options.directPixels) p.setClipRect(QRectF(0, 0, W, H));
 
-    PaintRun run(p, s, colors, options, Viewport{s.view, s.rotQ, W, H});
+    const StrokeStyle screen;
+    PaintRun run(p, s, colors.ink, options, Viewport{s.view, s.rotQ, W, H}, screen);
     if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
     run.cullBox = visibleWorld(run.vp);
     const QTransform device = p.transform();
 
     p.setTransform(run.turned);
-    run.grid();
+    run.grid(colors.grid);
     run.layers();
+    run.ink = colors.ink;
     run.overlayPath();
     p.setTransform(device);
     run.overlayLabels();
     p.restore();
     return zoomLabel(s.view.k);
+}
+
+void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style) {
+    if (!s.model) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    // The stage of this run has its origin at `centre` (a zero-sized stage), placed at
+    // `at` and turned there.
+    PaintRun run(p, s, ink, PaintOptions{}, Viewport{ViewTf{v.centre.x, v.centre.y, v.k}, 0, 0, 0}, style);
+    run.turned = QTransform().translate(v.at.x(), v.at.y()).rotate(-v.turnDeg) * p.transform();
+    run.cullBox = v.seen;
+    p.setTransform(run.turned);
+    run.layers();
+    p.restore();
 }
 
 }  // namespace dl

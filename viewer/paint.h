@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,19 @@ struct PaintOptions {
     bool directPixels = true;   // let Qt write one-pixel strokes straight into the image
 };
 
+// How the drawing's strokes meet a surface. The window paints in logical pixels with
+// these defaults; paper and images state their own device units.
+struct StrokeStyle {
+    double unit = 1;              // device units per screen pixel: dashes, marker crosses and names
+    double lineWidth = 1;         // ordinary strokes, in device units
+    double letterMinWidth = 0.8;  // the thinnest lettering stroke, in device units
+    double textMinPx = 3;         // texts shorter than this many screen pixels are not drawn
+    double symbolMinPx = 1;       // a symbol this small or smaller draws as its marker
+    std::map<int, QColor> layerInk;   // a layer without an entry takes the palette's ink
+    bool searchableText = false;  // also set every text as invisible real text, to be found
+    bool penFloor = false;        // no stroke thinner than `lineWidth`, symbol lettering included
+};
+
 // Screen dash patterns by line type letter: dash and gap lengths in pixels, dash
 // first; an empty pattern draws solid.
 struct LineDash {
@@ -44,5 +58,20 @@ const QList<qreal>& dashPattern(char lineType);
 // its text). The painter's state is as it was when this returns.
 std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
                                  const PaintOptions& options = {});
+
+// Where the world lands on a surface other than the stage (a page, an image): the world
+// point `centre` at the device point `at`, `k` device units per foot, the world turned
+// `turnDeg` degrees counter-clockwise; `seen` is the world box the surface can show.
+struct SurfaceView {
+    Pt centre;
+    QPointF at;
+    double k = 1;
+    double turnDeg = 0;
+    WorldBox seen;
+};
+
+// Paints the visible layers of the open drawing (no grid, no measuring overlay, nothing
+// cleared) onto the painter's device. The painter's state is as it was when this returns.
+void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style);
 
 }  // namespace dl

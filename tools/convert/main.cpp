@@ -12,6 +12,7 @@
 #include "tools/convert/convert.h"
 #include "tools/convert/exit_status.h"
 #include "tools/convert/inputs.h"
+#include "tools/convert/plot_mode.h"
 #include "tools/convert/summary.h"
 
 namespace {
@@ -22,6 +23,10 @@ const char* kUsageText =
     "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
     "       draftlens-convert --check FILE.dxf\n"
     "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
+    "       draftlens-convert --plot [--paper NAME] [--scale N|fit|sheet] [--landscape|--portrait]\n"
+    "                         [--color] [--tile] [--margin IN] [--stitch] [--sheet] -o OUT.pdf FILE...\n"
+    "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
+    "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "\n"
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
@@ -32,6 +37,16 @@ const char* kUsageText =
     "              in stem order\n"
     "  --stitch    include the stitch lines that bridge gaps in contour chains\n"
     "  --sheet     place the title sheet over the drawing\n"
+    "  --plot      plot to scale: one PDF with a page (or a set of tiles) per drawing, or\n"
+    "              one PNG or SVG image of one drawing, or one file per drawing in DIR/\n"
+    "  --paper     sheet (the drawing's own, the default), ANSI-A..ANSI-E, ARCH-A..ARCH-E,\n"
+    "              A4..A0, letter, legal, tabloid\n"
+    "  --scale     N: 1 inch = N feet; fit; sheet: the placed sheet at the drawing's scale\n"
+    "              (the default with --sheet when the drawing has one, otherwise fit)\n"
+    "  --tile      split a drawing that does not fit the paper over several pages (PDF)\n"
+    "  --color     pen colours instead of black on white\n"
+    "  --margin    inches kept free around a fitted drawing (0.25; 0 on sheet paper)\n"
+    "  --dpi       PNG resolution (150)\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -39,10 +54,26 @@ const char* kUsageText =
 struct Options {
     bool summary = false;
     bool check = false;
+    bool plot = false;
+    dl::PlotArgs plotArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
     std::vector<std::string> files;
 };
+
+// The plotting option that takes a value, or none.
+std::optional<std::string>* plotValue(dl::PlotArgs& p, const std::string& a) {
+    if (a == "--paper") return &p.paper;
+    if (a == "--scale") return &p.scale;
+    if (a == "--dpi") return &p.dpi;
+    if (a == "--format") return &p.format;
+    if (a == "--margin") return &p.margin;
+    return nullptr;
+}
+
+bool usesPlotOptions(const dl::PlotArgs& p) {
+    return p.paper || p.scale || p.dpi || p.format || p.margin || p.landscape || p.portrait || p.color || p.tile;
+}
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     bool onlyFiles = false;
@@ -54,7 +85,18 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--check") o.check = true;
         else if (a == "--stitch") o.toggles.stitchOn = true;
         else if (a == "--sheet") o.toggles.sheetOn = true;
-        else if (a == "-o") {
+        else if (a == "--plot") o.plot = true;
+        else if (a == "--landscape") o.plotArgs.landscape = true;
+        else if (a == "--portrait") o.plotArgs.portrait = true;
+        else if (a == "--color" || a == "--colour") o.plotArgs.color = true;
+        else if (a == "--tile") o.plotArgs.tile = true;
+        else if (std::optional<std::string>* value = plotValue(o.plotArgs, a)) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            *value = argv[++i];
+        } else if (a == "-o") {
             if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
                 err = "-o needs an output path";
                 return false;
@@ -70,6 +112,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (modes > 1) err = "give only one of -o, --check and --summary";
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
+    else if (o.plot && !o.out) err = "--plot needs -o OUT";
+    else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     return err.empty();
 }
 
@@ -111,6 +155,14 @@ ExitStatus run(int argc, char** argv) {
     }
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
+    if (o.plot) {
+#ifdef DL_WITH_PLOT
+        return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);
+#else
+        std::cerr << "draftlens-convert: this build has no plotting (it was built without Qt)\n";
+        return ExitStatus::UsageOrIo;
+#endif
+    }
     return dl::runConvert(*o.out, o.files, o.toggles);
 }
 

@@ -1,0 +1,95 @@
+// Plotting the large generated site plan: a PDF of ARCH-D at the sheet's own scale and a
+// 150-dpi PNG of the same page, beside writing and verifying its DXF in the same run.
+// Prints the median time of each, the size of what it makes and the peak memory.
+//
+//   bench_plot [--records N] [--rounds K]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+
+#include "core/model.h"
+#include "export/dxf.h"
+#include "export/verify.h"
+#include "plot/render.h"
+#include "tools/sample/site_plan.h"
+#include "viewer/style.h"
+
+namespace {
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Runs `work` `rounds` times; the median wall time in milliseconds and the last size.
+std::pair<double, std::size_t> timed(int rounds, const std::function<std::size_t()>& work) {
+    std::vector<double> ms;
+    std::size_t size = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        size = work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], size};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t records = 200000;
+    int rounds = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--records")) records = std::stoul(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::stoi(argv[i + 1]));
+    }
+    int qtArgc = 3;
+    char name[] = "bench_plot", flag[] = "-platform", offscreen[] = "offscreen";
+    char* qtArgv[] = {name, flag, offscreen, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    dl::loadBundledFonts();
+
+    const auto files = dl::sample::makeSitePlan({records, 1});
+    const auto crd = dl::parseCRD(dl::Bytes(files.crd));
+    const dl::ViewerState state =
+        dl::plotState(dl::buildModel(dl::Bytes(files.pl1), dl::Bytes(files.pl2), &crd), {true, true}, "SITEPLAN");
+    // The whole drawing fitted to ARCH-D draws every entity; the sheet at its own scale
+    // draws what lies on the sheet.
+    const auto jobOf = [&](dl::PlotScale::Kind scale) {
+        dl::PlotRequest request;
+        request.paper = "ARCH-D";
+        request.scale = {scale, 0};
+        return dl::PlotJob{&state, dl::layoutFor(state, request, dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}))};
+    };
+    const dl::PlotJob job = jobOf(dl::PlotScale::Fit);
+    const dl::PlotJob onSheet = jobOf(state.model->sheetTf ? dl::PlotScale::Sheet : dl::PlotScale::Fit);
+    std::printf("%zu records, %zu entities, ARCH-D fitted at %s and on the sheet at %s, %d rounds (median)\n", records,
+                state.assembled.size(), dl::scaleText(job.layout.feetPerInch).c_str(),
+                dl::scaleText(onSheet.layout.feetPerInch).c_str(), rounds);
+    std::printf("peak memory after building: %ld MB\n", peakKb() / 1024);
+
+    const auto report = [&](const char* what, std::pair<double, std::size_t> r) {
+        std::printf("%-22s %9.1f ms %12zu bytes   peak %ld MB\n", what, r.first, r.second, peakKb() / 1024);
+    };
+    report("DXF write + verify", timed(rounds, [&] {
+               const std::string text = dl::toDXF(state.assembled, state.model->layers);
+               return text.size() + dl::checkDXF(text).size() * 0;
+           }));
+    report("PDF fitted", timed(rounds, [&] { return std::size_t(dl::plotPdf({job}, {}, "SITEPLAN").size()); }));
+    report("PDF on the sheet", timed(rounds, [&] { return std::size_t(dl::plotPdf({onSheet}, {}, "SITEPLAN").size()); }));
+    report("PNG 150 dpi fitted", timed(rounds, [&] {
+               QString err;
+               return std::size_t(dl::plotPng(job, {}, 150, err).value_or(QByteArray()).size());
+           }));
+    report("SVG fitted", timed(rounds, [&] { return std::size_t(dl::plotSvg(job, {}, "SITEPLAN").size()); }));
+    return 0;
+}

@@ -1,0 +1,64 @@
+// Plots on paper and in files: the pages of a plot layout painted by the window's own
+// painter onto a PDF writer, a printer, an image or an SVG generator. What is drawn, and
+// how, is the painter's; this adds only the paper's pens and what a page needs around
+// the drawing (its size, a tile's label, the document's title).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QString>
+
+#include "plot/layout.h"
+#include "viewer/viewer_state.h"
+
+namespace dl {
+
+struct PlotLook {
+    bool color = false;       // pen colours by layer; otherwise black on white
+    double minPenMm = 0.13;   // no stroke on paper is thinner
+};
+
+// One drawing to plot: what is painted (the model, toggles and layer visibility of a
+// viewer state) and where it lands.
+struct PlotJob {
+    const ViewerState* state = nullptr;
+    PlotLayout layout;
+};
+
+constexpr double kPdfDpi = 1200;     // device units of PDF pages and printers' paper
+constexpr double kSvgDpi = 96;       // an SVG user unit is a CSS pixel
+constexpr double kDefaultPngDpi = 150;
+
+// The state that plots a built model: assembled under the toggles, every layer shown.
+ViewerState plotState(Model m, Toggles t, const QString& name);
+
+// The content a plot frames: whatever the state draws on its shown layers (the world
+// turned `turn` radians), or the stage's current view.
+std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn);
+PlotContent currentView(const ViewerState& s, double W, double H);
+
+// The layout of a state's plot: the request, the content, the sheet placed only while
+// the state shows it.
+PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const PlotContent& content);
+
+// Paints one page of a job on a painter whose device has `dpi` units per inch with the
+// page's top-left corner at its origin. `searchable` also sets every text as invisible
+// real text (vector outputs).
+void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
+                   bool searchable);
+
+// Every page of every job on a paged device (a PDF writer, a printer), each page sized
+// as its paper. False when the device cannot be painted on.
+bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look);
+
+// The files: a PDF of every page of every job titled `title`; a PNG or an SVG of the
+// job's one page. None, with `err` set, when the image would be too large.
+QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title);
+std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, double dpi, QString& err);
+QByteArray plotSvg(const PlotJob& job, const PlotLook& look, const QString& title);
+
+}  // namespace dl

@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""draftlens-convert --plot, read back by independent readers: poppler's pdfinfo (page
+size, title, pages) and pdftotext (the searchable texts and where they lie), PNG headers
+and pixels read with zlib, SVG parsed as XML. The scale is checked with a ruler: two
+labels whose world distance the DXF export states must lie that many inches apart on the
+paper."""
+import argparse
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import unittest
+import xml.etree.ElementTree as ET
+import zlib
+
+ARGS = None
+PT = 72.0   # PDF units per inch
+
+
+def run(*args):
+    return subprocess.run([str(a) for a in args], capture_output=True, text=True, errors="replace")
+
+
+def convert(*args):
+    return run(ARGS.convert, *args)
+
+
+def pdfinfo(path, page=1):
+    r = run("pdfinfo", "-f", page, "-l", page, path)
+    assert r.returncode == 0, r.stderr
+    return {re.sub(r"\s+", " ", k): v for k, v in re.findall(r"^([^:]+):\s*(.*)$", r.stdout, re.M)}
+
+
+def pdf_lines(path, page=1):
+    """Each text line of a page: its words joined, and the line's box in points."""
+    r = run("pdftotext", "-f", page, "-l", page, "-bbox-layout", path, "-")
+    assert r.returncode == 0, r.stderr
+    root = ET.fromstring(re.sub(r'\sxmlns="[^"]+"', "", r.stdout, count=1))
+    lines = []
+    for line in root.iter("line"):
+        text = " ".join(w.text for w in line.iter("word"))
+        lines.append((text, float(line.get("xMin")), float(line.get("yMax"))))
+    return lines
+
+
+def png_facts(path):
+    """Width, height, pixels per metre, and the share of dark pixels (RGB, 8 bits)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks = 8, {}
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunks.setdefault(kind, b"")
+        chunks[kind] += data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+    w, h, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    ppm = struct.unpack(">I", chunks[b"pHYs"][:4])[0]
+    raw = zlib.decompress(chunks[b"IDAT"])
+    channels = {2: 3, 6: 4}[colour]
+    stride = 1 + w * channels
+    dark = 0
+    prev = bytearray(w * channels)
+    for y in range(h):   # undo the PNG row filters to read the pixels
+        f, row = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(row)):
+            a = row[i - channels] if i >= channels else 0
+            b, c = prev[i], prev[i - channels] if i >= channels else 0
+            if f == 1: row[i] = (row[i] + a) & 255
+            elif f == 2: row[i] = (row[i] + b) & 255
+            elif f == 3: row[i] = (row[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        dark += sum(1 for x in range(0, len(row), channels) if row[x] < 128)
+        prev = row
+    return w, h, ppm, dark / (w * h)
+
+
+def dxf_text_positions(path):
+    """World insertion points of the DXF's texts, by their strings."""
+    r = run(ARGS.python, "-c",
+            "import ezdxf,sys\n"
+            "for e in ezdxf.readfile(sys.argv[1]).modelspace().query('TEXT'):\n"
+            "    print(e.dxf.text, e.dxf.insert.x, e.dxf.insert.y, sep='\\t')\n", path)
+    assert r.returncode == 0, r.stderr
+    out = {}
+    for line in r.stdout.splitlines():
+        text, x, y = line.split("\t")
+        out.setdefault(text, (float(x), float(y)))
+    return out
+
+
+class PlotCli(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        shutil.rmtree(ARGS.work, ignore_errors=True)
+        cls.inp = os.path.join(ARGS.work, "in")
+        cls.out = os.path.join(ARGS.work, "out")
+        os.makedirs(cls.inp)
+        os.makedirs(cls.out)
+        r = run(ARGS.drawings, cls.inp)
+        assert r.returncode == 0, r.stderr
+        cls.sample = [os.path.join(ARGS.samples, "SITEPLAN." + e) for e in ("PL1", "PL2", "CRD")]
+
+    def f(self, *names):
+        return [os.path.join(self.inp, n) for n in names]
+
+    def o(self, name):
+        return os.path.join(self.out, name)
+
+    def test_sample_on_arch_d_at_its_sheet_scale_measures_true(self):
+        pdf = self.o("siteplan.pdf")
+        r = convert("--plot", "--paper", "ARCH-D", "--scale", "40", "--sheet", "-o", pdf, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = pdfinfo(pdf)
+        self.assertEqual(info["Title"], "SITEPLAN")
+        self.assertEqual(info["Pages"], "1")
+        self.assertRegex(info["Page 1 size"], r"^2592 x 1728 pts")   # 36 x 24 inches exactly
+        # The default scale with the sheet shown is the drawing's own: the same page.
+        same = self.o("default.pdf")
+        self.assertEqual(convert("--plot", "--paper", "ARCH-D", "--sheet", "-o", same, *self.sample).returncode, 0)
+        self.assertEqual(pdf_lines(same), pdf_lines(pdf))
+
+        dxf = self.o("siteplan.dxf")
+        self.assertEqual(convert("--sheet", "-o", dxf, *self.sample).returncode, 0)
+        world = dxf_text_positions(dxf)
+        paper = {text: (x, y) for text, x, y in pdf_lines(pdf)}
+        for a, b in (("LOT 1", "LOT 8"), ("LOT 2", "LOT 7"), ("LOT 4", "OAK HOLLOW DRIVE")):
+            with self.subTest(pair=(a, b)):
+                self.assertIn(a, paper)
+                self.assertIn(b, paper)
+                feet = math.dist(world[a], world[b])
+                inches = math.dist(paper[a], paper[b]) / PT
+                self.assertAlmostEqual(inches / (feet / 40), 1, delta=0.002)
+                # North is up on the paper: the northern label lies higher on the page.
+                self.assertEqual(world[a][1] > world[b][1] + 1, paper[a][1] < paper[b][1] - 1)
+
+    def test_texts_are_searchable_and_every_drawing_gets_a_page(self):
+        pdf = self.o("two.pdf")
+        r = convert("--plot", "--paper", "letter", "-o", pdf, *self.sample, *self.f("LOT7.PL1", "LOT7.PL2"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = pdfinfo(pdf)
+        self.assertEqual(info["Pages"], "2")
+        self.assertEqual(info["Title"], "LOT7, SITEPLAN")   # stem order
+        page2 = " ".join(t for t, _, _ in pdf_lines(pdf, 2))
+        for words in ("LOT 7", "OAK HOLLOW DRIVE", "MILL CREEK"):
+            self.assertIn(words, page2)
+        self.assertRegex(pdfinfo(pdf, 2)["Page 2 size"], r"^792 x 612 pts")   # letter, landscape for the wide plan
+
+    def test_a_drawing_that_fails_is_listed_and_the_others_plotted(self):
+        pdf = self.o("partly.pdf")
+        r = convert("--plot", "-o", pdf, *self.f("BROKEN.PL1", "LOT7.PL1", "LOT7.PL2"))
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("BROKEN: not plotted", r.stderr)
+        self.assertEqual(pdfinfo(pdf)["Pages"], "1")
+
+    def test_tiles_when_the_drawing_does_not_fit(self):
+        one = self.o("one.pdf")
+        r = convert("--plot", "--paper", "ARCH-D", "--scale", "25", "--sheet", "-o", one, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("SITEPLAN: needs 2 × 2 sheets of ARCH-D at 1\" = 25' (--tile splits it)", r.stderr)
+        self.assertEqual(pdfinfo(one)["Pages"], "1")
+        tiled = self.o("tiled.pdf")
+        r = convert("--plot", "--paper", "ARCH-D", "--scale", "25", "--sheet", "--tile", "-o", tiled, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(pdfinfo(tiled)["Pages"], "4")
+        labels = [" ".join(t for t, _, _ in pdf_lines(tiled, p)) for p in range(1, 5)]
+        for page, (row, col) in enumerate(((1, 1), (1, 2), (2, 1), (2, 2))):
+            self.assertIn(f"row {row}, column {col}", labels[page])
+
+    def test_png_has_the_papers_pixels_at_the_resolution(self):
+        png = self.o("lot7.png")
+        r = convert("--plot", "--paper", "letter", "--landscape", "--dpi", "60", "-o", png,
+                    *self.f("LOT7.PL1", "LOT7.PL2"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        w, h, ppm, dark = png_facts(png)
+        self.assertEqual((w, h), (660, 510))   # 11 x 8.5 inches at 60 dpi
+        self.assertEqual(ppm, round(60 / 0.0254))
+        self.assertGreater(dark, 0.001)        # the drawing is there, on white
+        self.assertLess(dark, 0.2)
+
+    def test_svg_parses_with_the_papers_size_and_its_texts(self):
+        svg = self.o("siteplan.svg")
+        r = convert("--plot", "--paper", "ARCH-D", "--sheet", "-o", svg, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        root = ET.parse(svg).getroot()
+        self.assertEqual((root.get("width"), root.get("height")), ("914.4mm", "609.6mm"))
+        self.assertEqual(root.get("viewBox"), "0 0 3456 2304")
+        ns = {"s": "http://www.w3.org/2000/svg"}
+        texts = {t.text.strip() for t in root.iterfind(".//s:text", ns) if t.text}
+        self.assertIn("LOT 7", texts)
+        self.assertGreater(len(root.findall(".//s:polyline", ns)) + len(root.findall(".//s:path", ns)), 0)
+
+    def test_one_file_per_drawing_in_a_folder(self):
+        folder = self.o("images") + "/"
+        r = convert("--plot", "--format", "png", "--dpi", "20", "-o", folder, *self.sample,
+                    *self.f("LOT7.PL1", "LOT7.PL2"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ["LOT7.png", "SITEPLAN.png"])
+
+    def test_bad_requests_write_nothing_and_keep_an_old_file(self):
+        keep = self.o("keep.pdf")
+        with open(keep, "wb") as f:
+            f.write(b"old")
+        cases = [
+            (["--paper", "ARCH-F"], "unknown paper \"ARCH-F\"; known: sheet, ANSI-A"),
+            (["--scale", "0"], "--scale takes feet per inch"),
+            (["--scale", "-40"], "--scale takes feet per inch"),
+            (["--scale", "sheet"], "SITEPLAN: scale \"sheet\" needs a placed title sheet"),
+            (["--margin", "-1"], "--margin takes inches"),
+            (["--tile", "--format", "png"], "--format writes one file per drawing"),
+            (["--landscape", "--portrait"], "give only one of --landscape and --portrait"),
+            (["--dpi", "300"], "--dpi applies to PNG output"),
+        ]
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                r = convert("--plot", *extra, "-o", keep, *self.sample)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(message, r.stderr)
+                with open(keep, "rb") as f:
+                    self.assertEqual(f.read(), b"old")
+        r = convert("--plot", "--tile", "-o", self.o("x.png"), *self.sample)
+        self.assertEqual((r.returncode, "--tile needs PDF output" in r.stderr), (2, True))
+        r = convert("--plot", "-o", os.path.join(self.out, "missing", "x.pdf"), *self.sample)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("missing", r.stderr)
+        r = convert("--plot", "-o", self.o("x.txt"), *self.sample)
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual([n for n in os.listdir(self.out) if n.startswith(".")], [])   # no temporary files left
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--drawings", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--python", default="/usr/bin/python3")
+    parser.add_argument("--work", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[os.path.basename(__file__)] + rest)

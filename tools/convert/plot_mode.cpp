@@ -1,0 +1,269 @@
+#include "tools/convert/plot_mode.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+
+#include "core/pl1.h"
+#include "plot/render.h"
+#include "tools/convert/files.h"
+#include "tools/convert/inputs.h"
+#include "viewer/style.h"
+
+namespace dl {
+namespace {
+
+enum class PlotFormat { Pdf, Png, Svg };
+
+void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
+
+std::string lowered(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && lowered(s.substr(s.size() - tail.size())) == tail;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFolder(const std::string& path) { return path.back() == '/' || isDirectory(path); }
+
+std::optional<PlotFormat> formatNamed(const std::string& name) {
+    const std::string n = lowered(name);
+    if (n == "pdf") return PlotFormat::Pdf;
+    if (n == "png") return PlotFormat::Png;
+    if (n == "svg") return PlotFormat::Svg;
+    return std::nullopt;
+}
+
+const char* extensionOf(PlotFormat f) { return f == PlotFormat::Pdf ? ".pdf" : f == PlotFormat::Png ? ".png" : ".svg"; }
+
+std::optional<double> positiveNumber(const std::string& text, bool zeroToo) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+    if (v < 0 || (!zeroToo && v == 0)) return std::nullopt;
+    return v;
+}
+
+std::string knownPapers() {
+    std::string names(kSheetPaper);
+    for (const Paper& p : namedPapers()) names += ", " + p.name;
+    return names;
+}
+
+// Everything the options say, checked before any file is read.
+struct PlotPlan {
+    PlotFormat format = PlotFormat::Pdf;
+    bool toFolder = false;
+    PlotRequest request;
+    bool scaleGiven = false;
+    PlotLook look;
+    double dpi = kDefaultPngDpi;
+};
+
+std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::string& err) {
+    PlotPlan plan;
+    plan.toFolder = isFolder(out);
+    if (a.format) {
+        const auto f = formatNamed(*a.format);
+        if (!f) return err = "--format takes pdf, png or svg, not \"" + *a.format + "\"", std::nullopt;
+        if (!plan.toFolder) return err = "--format writes one file per drawing: give -o DIR/", std::nullopt;
+        plan.format = *f;
+    } else if (!plan.toFolder) {
+        if (endsWith(out, ".pdf")) plan.format = PlotFormat::Pdf;
+        else if (endsWith(out, ".png")) plan.format = PlotFormat::Png;
+        else if (endsWith(out, ".svg")) plan.format = PlotFormat::Svg;
+        else return err = "--plot writes OUT.pdf, OUT.png, OUT.svg or, with --format, DIR/", std::nullopt;
+    }
+    if (a.paper) {
+        if (!paperNamed(*a.paper, Model{}))
+            return err = "unknown paper \"" + *a.paper + "\"; known: " + knownPapers(), std::nullopt;
+        plan.request.paper = *a.paper;
+    }
+    if (a.scale) {
+        const auto s = parsePlotScale(*a.scale);
+        if (!s) return err = "--scale takes feet per inch (a positive number), fit or sheet, not \"" + *a.scale + "\"",
+                       std::nullopt;
+        plan.request.scale = *s;
+        plan.scaleGiven = true;
+    }
+    if (a.landscape && a.portrait) return err = "give only one of --landscape and --portrait", std::nullopt;
+    plan.request.orientation = a.landscape ? Orientation::Landscape
+                               : a.portrait ? Orientation::Portrait
+                                            : Orientation::Auto;
+    if (a.margin) {
+        const auto m = positiveNumber(*a.margin, true);
+        if (!m) return err = "--margin takes inches (a number of 0 or more), not \"" + *a.margin + "\"", std::nullopt;
+        plan.request.margin = *m;
+    }
+    if (a.tile && plan.format != PlotFormat::Pdf) return err = "--tile needs PDF output", std::nullopt;
+    plan.request.tile = a.tile;
+    if (a.dpi) {
+        const auto d = positiveNumber(*a.dpi, false);
+        if (plan.format != PlotFormat::Png) return err = "--dpi applies to PNG output", std::nullopt;
+        if (!d || *d > 2400) return err = "--dpi takes a resolution from 1 to 2400, not \"" + *a.dpi + "\"", std::nullopt;
+        plan.dpi = *d;
+    }
+    plan.look.color = a.color;
+    return plan;
+}
+
+// The request for one drawing: without a stated scale, the placed sheet's own scale when
+// the sheet is shown, otherwise fit.
+PlotRequest requestFor(const PlotPlan& plan, const ViewerState& s) {
+    PlotRequest r = plan.request;
+    if (!plan.scaleGiven) r.scale.kind = s.sheetOn && s.model->sheetTf ? PlotScale::Sheet : PlotScale::Fit;
+    return r;
+}
+
+// The drawings that build, each with its state and layout; failures are listed.
+struct Plotted {
+    std::deque<ViewerState> states;   // the jobs point into these
+    std::vector<PlotJob> jobs;
+    std::vector<std::string> names;
+    bool failed = false;              // a drawing did not build
+    bool refused = false;             // a layout could not be made
+};
+
+Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
+    Plotted p;
+    const CrdPoints* crd = in.crd ? &*in.crd : nullptr;
+    for (const DrawingFiles& d : in.drawings) {
+        Model m;
+        try {
+            m = buildModel(pl1Of(in, d), pl2Of(in, d), crd);
+        } catch (const std::exception& e) {
+            std::cerr << d.stem << ": not plotted — " << e.what() << "\n";
+            p.failed = true;
+            continue;
+        }
+        const ViewerState& s = p.states.emplace_back(plotState(std::move(m), toggles, QString::fromStdString(d.stem)));
+        const PlotLayout layout = layoutFor(s, requestFor(plan, s), wholeDrawing(s, 0).value_or(PlotContent{}));
+        if (!layout.error.empty()) {
+            std::cerr << d.stem << ": " << layout.error << "\n";
+            p.refused = true;
+            continue;
+        }
+        if (!layout.note.empty())
+            std::cerr << d.stem << ": " << layout.note << (plan.request.tile ? "" : " (--tile splits it)") << "\n";
+        p.jobs.push_back({&s, layout});
+        p.names.push_back(d.stem);
+    }
+    return p;
+}
+
+std::optional<QByteArray> render(const PlotPlan& plan, const std::vector<PlotJob>& jobs, const QString& title,
+                                 std::string& err) {
+    switch (plan.format) {
+        case PlotFormat::Pdf: return plotPdf(jobs, plan.look, title);
+        case PlotFormat::Svg: return plotSvg(jobs.front(), plan.look, title);
+        case PlotFormat::Png: {
+            QString why;
+            auto png = plotPng(jobs.front(), plan.look, plan.dpi, why);
+            if (!png) err = why.toStdString();
+            return png;
+        }
+    }
+    return std::nullopt;
+}
+
+bool writeOut(const std::string& path, const QByteArray& bytes) {
+    std::string err;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    if (!writeFileAtomically(path, std::span(data, std::size_t(bytes.size())), err)) {
+        complain(err);
+        return false;
+    }
+    return true;
+}
+
+// Qt's notes about the session (no runtime folder, no display) mean nothing to a
+// command-line user; its critical messages still show.
+void onlyGraveQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << "\n";
+}
+
+std::size_t pagesOf(const std::vector<PlotJob>& jobs) {
+    std::size_t n = 0;
+    for (const PlotJob& j : jobs) n += j.layout.pages.size();
+    return n;
+}
+
+}  // namespace
+
+ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files, Toggles toggles,
+                   const PlotArgs& args) {
+    std::string err;
+    const auto plan = planOf(out, args, err);
+    if (!plan) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
+    const auto in = loadInputs(files, err);
+    if (!in) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
+    if (in->drawings.empty()) {
+        complain("no PL1 files among the inputs");
+        return ExitStatus::UsageOrIo;
+    }
+    if (!plan->toFolder && plan->format != PlotFormat::Pdf && in->drawings.size() != 1) {
+        complain("-o " + out + " takes exactly one drawing; the inputs hold " + std::to_string(in->drawings.size()));
+        return ExitStatus::UsageOrIo;
+    }
+    // Painting needs a Qt application; the offscreen platform needs no display.
+    int qtArgc = 3;
+    char name[] = "draftlens-convert", platformFlag[] = "-platform", offscreen[] = "offscreen";
+    char* qtArgv[] = {name, platformFlag, offscreen, nullptr};
+    qInstallMessageHandler(onlyGraveQtMessages);
+    QGuiApplication app(qtArgc, qtArgv);
+    loadBundledFonts();
+    removeTemporaryFilesOnSignal();
+
+    const Plotted p = layOut(*in, *plan, toggles);
+    if (p.refused) return ExitStatus::UsageOrIo;   // nothing written: the options do not suit a drawing
+    if (p.jobs.empty()) {
+        complain("no drawing could be plotted");
+        return ExitStatus::DrawingFailed;
+    }
+    const ExitStatus done = p.failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
+    if (plan->toFolder) {
+        if (!isDirectory(out) && ::mkdir(out.c_str(), 0777) != 0) {
+            complain("cannot make folder " + out + ": " + std::strerror(errno));
+            return ExitStatus::UsageOrIo;
+        }
+        const std::string dir = out.back() == '/' ? out : out + "/";
+        for (std::size_t i = 0; i < p.jobs.size(); ++i) {
+            const auto bytes = render(*plan, {p.jobs[i]}, QString::fromStdString(p.names[i]), err);
+            if (!bytes) return complain(p.names[i] + ": " + err), ExitStatus::UsageOrIo;
+            const std::string path = dir + p.names[i] + extensionOf(plan->format);
+            if (!writeOut(path, *bytes)) return ExitStatus::UsageOrIo;
+            std::cout << path << ": " << bytes->size() << " bytes\n";
+        }
+        return done;
+    }
+    std::string title;
+    for (const std::string& n : p.names) title += (title.empty() ? "" : ", ") + n;
+    const auto bytes = render(*plan, p.jobs, QString::fromStdString(title), err);
+    if (!bytes) return complain(err), ExitStatus::UsageOrIo;
+    if (!writeOut(out, *bytes)) return ExitStatus::UsageOrIo;
+    std::cout << out << ": " << pagesOf(p.jobs) << (pagesOf(p.jobs) == 1 ? " page, " : " pages, ") << bytes->size()
+              << " bytes\n";
+    return done;
+}
+
+}  // namespace dl
