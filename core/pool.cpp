@@ -1,6 +1,7 @@
 #include "core/pool.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace dl {
 
@@ -45,6 +46,7 @@ namespace {
 
 constexpr std::size_t kCrdHeader = 64;
 constexpr std::size_t kCrdRecord = 51;
+constexpr std::size_t kCrdDescription = 22;
 
 // Spaces may only lead; then digits and points fill the field to its end.
 bool validPointField(const std::uint8_t* f) {
@@ -64,7 +66,7 @@ bool validPointField(const std::uint8_t* f) {
 // Printable bytes, then optionally a tail of 0 and 255 bytes only.
 bool validDescription(const std::uint8_t* f) {
     bool inTail = false;
-    for (int i = 0; i < 22; ++i) {
+    for (std::size_t i = 0; i < kCrdDescription; ++i) {
         const std::uint8_t c = f[i];
         if (c == 0 || c == 255) {
             inTail = true;
@@ -90,10 +92,20 @@ std::optional<int> pointNumber(const std::uint8_t* f) {
     return n;
 }
 
+// The printable part of a valid description field, before its tail of 0 or 255 bytes,
+// without the spaces that pad it on the right.
+std::string description(const std::uint8_t* field) {
+    std::size_t n = 0;
+    while (n < kCrdDescription && field[n] >= 32 && field[n] <= 126) ++n;
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 }  // namespace
 
-CrdPoints parseCRD(Bytes crd) {
-    CrdPoints pts;
+std::vector<SurveyPoint> readSurveyPoints(Bytes crd) {
+    std::vector<SurveyPoint> out;
+    std::unordered_set<int> seen;   // the first record with a number holds it
     std::size_t off = kCrdHeader;
     while (off + kCrdRecord <= crd.size()) {
         const std::uint8_t* r = crd.data() + off;
@@ -101,13 +113,20 @@ CrdPoints parseCRD(Bytes crd) {
             const double a = rdF64(r + 5), b = rdF64(r + 13), z = rdF64(r + 21);
             if (std::isfinite(a) && std::isfinite(b) && std::isfinite(z) && std::fabs(a) < 1e9 &&
                 std::fabs(b) < 1e9 && !(a == 0 && b == 0)) {
-                if (auto n = pointNumber(r)) pts.emplace(*n, Pt{b, a});
+                if (auto n = pointNumber(r); n && seen.insert(*n).second)
+                    out.push_back(SurveyPoint{*n, Pt{b, a}, z, description(r + 29)});
                 off += kCrdRecord;
                 continue;
             }
         }
         off += 1;
     }
+    return out;
+}
+
+CrdPoints parseCRD(Bytes crd) {
+    CrdPoints pts;
+    for (const SurveyPoint& r : readSurveyPoints(crd)) pts.emplace(r.number, r.p);
     return pts;
 }
 

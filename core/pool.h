@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/bytes.h"
 
@@ -37,6 +38,21 @@ struct PointSource {
 
 std::optional<Pt> ptByIndex(const PointSource& src, std::uint32_t number);
 
+// A surveyed point as an accepted CRD record gives it: the number, the point, and what
+// the record holds beside it, the elevation and the description (its printable part,
+// right-hand spaces trimmed).
+struct SurveyPoint {
+    int number = 0;
+    Pt p;
+    double z = 0;
+    std::string desc;
+};
+
+// The records of the point map below, with their elevations and descriptions, in the
+// order of the file: the first accepted record of each number.
+std::vector<SurveyPoint> readSurveyPoints(Bytes crd);
+
+// Point number -> point of every record that readSurveyPoints gives.
 CrdPoints parseCRD(Bytes crd);
 
 }  // namespace dl

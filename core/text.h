@@ -1,8 +1,9 @@
-// White space and trimming of byte text. Each reader says which bytes count as white
-// space for it: a layer definition pads its fields with the Latin-1 no-break space too,
-// a DXF file only with ASCII white space.
+// White space and trimming of byte text, and text as a CSV field. Each reader says which
+// bytes count as white space for it: a layer definition pads its fields with the Latin-1
+// no-break space too, a DXF file only with ASCII white space.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace dl {
@@ -22,6 +23,18 @@ constexpr std::string_view trim(std::string_view s, IsSpace isSpace) {
     while (!s.empty() && isSpace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && isSpace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
+}
+
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line
+// end; otherwise as it is.
+inline std::string csvField(std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
 }
 
 }  // namespace dl

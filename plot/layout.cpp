@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "viewer/format.h"
+#include "core/decimals.h"
 
 namespace dl {
 namespace {
@@ -126,7 +126,9 @@ PlotLayout layoutPlot(const PlotRequest& request, const PlotContent& given, cons
         return failed("the paper " + named->name + " is larger than 200 inches a side");
     if (named->w < 1 || named->h < 1) return failed("the paper " + named->name + " is smaller than 1 inch a side");
     const bool onSheet = request.scale.kind == PlotScale::Sheet;
-    if (onSheet && !placedSheet) return failed("scale \"sheet\" needs a placed title sheet (turn the sheet on)");
+    if (onSheet && !placedSheet)
+        return failed(m.sheetTf ? "scale \"sheet\" needs a placed title sheet (turn the sheet on)"
+                                : "scale \"sheet\": the drawing has no title sheet to place");
     const PlotContent content = onSheet ? contentOfSheet(*placedSheet) : given;
     if (!std::isfinite(content.w) || !std::isfinite(content.h) || !std::isfinite(content.centre.x) ||
         !std::isfinite(content.centre.y))

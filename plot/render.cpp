@@ -72,13 +72,6 @@ WorldBox seenOnPage(const PlotPage& page) {
     return box;
 }
 
-QPageLayout pageLayoutOf(const PlotPage& page) {
-    const QSizeF portrait(std::min(page.paperW, page.paperH), std::max(page.paperW, page.paperH));
-    const QPageSize size(portrait, QPageSize::Inch, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size, page.paperW > page.paperH ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0));
-}
-
 // A tile's label, small in the lower-left corner: the drawing and the tile's place.
 void paintTileLabel(QPainter& p, const PlotJob& job, const PlotPage& page, double dpi) {
     if (page.label.empty()) return;
@@ -144,6 +137,13 @@ void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const 
     paintTileLabel(p, job, page, dpi);
 }
 
+QPageLayout plotPageLayout(const PlotPage& page) {
+    const QSizeF portrait(std::min(page.paperW, page.paperH), std::max(page.paperW, page.paperH));
+    const QPageSize size(portrait, QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, page.paperW > page.paperH ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
+
 bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
@@ -152,7 +152,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
             break;
         }
     if (!first) return false;
-    device.setPageLayout(pageLayoutOf(*first));
+    device.setPageLayout(plotPageLayout(*first));
     QPainter p;
     if (!p.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
@@ -160,7 +160,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
             if (started) {
-                device.setPageLayout(pageLayoutOf(page));
+                device.setPageLayout(plotPageLayout(page));
                 device.newPage();
             }
             started = true;

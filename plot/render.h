@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QString>
@@ -50,6 +51,10 @@ PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const Plo
 // real text (vector outputs).
 void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
                    bool searchable);
+
+// A page's paper as a device's page layout: its size exactly, standing as it stands,
+// without margins.
+QPageLayout plotPageLayout(const PlotPage& page);
 
 // Every page of every job on a paged device (a PDF writer, a printer), each page sized
 // as its paper. False when the device cannot be painted on.

@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "viewer/format.h"
+#include "core/decimals.h"
 #include "viewer/style.h"
 #include "viewer/widgets.h"
 

@@ -23,6 +23,7 @@
 #include "viewer/export_command.h"
 #include "viewer/focus_ring.h"
 #include "viewer/layer_panel.h"
+#include "viewer/plot_dialog.h"
 #include "viewer/stage.h"
 #include "viewer/widgets.h"
 
@@ -192,12 +193,15 @@ QWidget* MainWindow::buildHeader() {
     btnFit_->setToolTip(QStringLiteral("fit the drawing to the stage"));
     batchInput_ = headerButton(QStringLiteral("Batch \u2192 ZIP"), "batchInput", header);
     batchInput_->setToolTip(QStringLiteral("convert many PL1/PL2 files to DXF and download a ZIP archive"));
+    btnPlot_ = headerButton(QStringLiteral("Plot\u2026"), "btnPlot", header);
+    btnPlot_->setToolTip(QStringLiteral("plot on paper, or save the plot as PDF, PNG or SVG"));
     btnExport_ = headerButton(QStringLiteral("Export DXF"), "btnExport", header);
     btnExport_->setProperty("primary", true);
     btnExport_->setToolTip(QStringLiteral("export the drawing as DXF"));
     btnExport_->setFont(monoFont(12, QFont::Bold, 0.06));
     setEnabledWithCursor(btnFit_, false);
     setEnabledWithCursor(btnExport_, false);
+    setEnabledWithCursor(btnPlot_, false);
 
     auto* row = new WrapRowLayout(header, 14);
     row->setContentsMargins(14, 8, 14, 9);   // the ninth pixel lies under the bottom border
@@ -206,7 +210,7 @@ QWidget* MainWindow::buildHeader() {
     row->addWidget(logo);
     row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     for (QWidget* w : std::initializer_list<QWidget*>{fileInput_, btnRecent_, chkStitch_, chkSheet_, btnRot_, btnMeas_, btnFit_,
-                                                      batchInput_, btnExport_})
+                                                      batchInput_, btnPlot_, btnExport_})
         row->addWidget(w);
 
     connect(lnkBack_, &QPushButton::clicked, this,
@@ -218,6 +222,7 @@ QWidget* MainWindow::buildHeader() {
     connect(btnFit_, &QPushButton::clicked, stage_, &DrawingStage::fit);
     connect(batchInput_, &QPushButton::clicked, this, &MainWindow::chooseBatchFiles);
     connect(btnExport_, &QPushButton::clicked, this, &MainWindow::exportDxf);
+    connect(btnPlot_, &QPushButton::clicked, this, &MainWindow::plot);
     connect(btnRot_, &QPushButton::clicked, &viewer_, &Viewer::rotate);
     connect(btnMeas_, &QPushButton::clicked, &viewer_, &Viewer::toggleMeasure);
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
@@ -293,6 +298,7 @@ void MainWindow::onDrawingOpened() {
     stage_->hideDropZone();
     setEnabledWithCursor(btnFit_, true);
     setEnabledWithCursor(btnExport_, true);
+    setEnabledWithCursor(btnPlot_, true);
 }
 
 void MainWindow::startDesktopMode() {
@@ -374,6 +380,25 @@ void MainWindow::exportDxf() {
     dl::exportDxf(viewer_, host_ ? *host_ : kNoHost);
 }
 
+PlotDialog* MainWindow::plot() {
+    if (!viewer_.state.model) return nullptr;
+    if (!plotDialog_) {
+        static const DesktopHost kNoHost;
+        plotDialog_ = new PlotDialog(viewer_, host_ ? *host_ : kNoHost, remembered_, [this] {
+            const Viewport vp = stage_->canvas()->viewport();
+            return QSizeF(vp.W, vp.H);
+        }, this);
+        plotDialog_->applyPalette(colors());
+    }
+    if (plotDialog_->isVisible()) {
+        plotDialog_->raise();
+        plotDialog_->activateWindow();
+    } else {
+        plotDialog_->open();
+    }
+    return plotDialog_;
+}
+
 void MainWindow::startBatch(const QList<IncomingFile>& chosen) { batch_->start(chosen); }
 
 void MainWindow::openRecent(const RecentDrawing& d) {
@@ -407,8 +432,9 @@ void MainWindow::rememberSaveFolders() {
     if (!host_ || !host_->saveDialog || !remembered_.active()) return;
     host_->saveDialog = [this, dialog = host_->saveDialog](const QString& defaultName, const SaveFilter& filter,
                                                          std::function<void(const std::optional<QString>&)> done) {
-        const DialogFolder purpose =
-            filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip : DialogFolder::ExportDxf;
+        const DialogFolder purpose = filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip
+                                     : filter.extensions.contains(QStringLiteral("dxf")) ? DialogFolder::ExportDxf
+                                                                                          : DialogFolder::Plot;
         const QString folder = remembered_.folder(purpose);
         QPointer<MainWindow> self(this);
         dialog(folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName), filter,
@@ -439,6 +465,7 @@ void MainWindow::installShortcuts() {
     const QList<Key> keys = {
         {{seq(Qt::CTRL | Qt::Key_O)}, [this] { openChosenFiles(); }, fileInput_},
         {{seq(Qt::CTRL | Qt::Key_E)}, [this] { exportDxf(); }, btnExport_},
+        {{seq(Qt::CTRL | Qt::Key_P)}, [this] { plot(); }, btnPlot_},
         {{seq(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}, [this] { chooseBatchFiles(); }, batchInput_},
         {{seq(Qt::Key_F), seq(Qt::Key_Home)}, [this] { stage_->fit(); }, btnFit_},
         {{seq(Qt::Key_Plus), seq(Qt::Key_Equal)}, [this] { stage_->canvas()->zoomStep(true); }, nullptr},
@@ -479,6 +506,7 @@ void MainWindow::applyScheme(bool dark) {
     const Palette& p = colors();
     setStyleSheet(dl::styleSheet(p));
     stage_->applyPalette(p);
+    if (plotDialog_) plotDialog_->applyPalette(p);
     stage_->canvas()->draw();
 }
 

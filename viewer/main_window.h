@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -25,6 +26,7 @@ class BatchRun;
 class DrawingStage;
 class ElidedLabel;
 class LayerPanel;
+class PlotDialog;
 class ProgressStrip;
 class StatsBox;
 
@@ -58,6 +60,9 @@ public:
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
     void exportDxf();
+    // Opens the Plot dialog (window-modal, kept with its choices for the next time) and
+    // returns it; nothing without an open drawing.
+    PlotDialog* plot();
     void startBatch(const QList<IncomingFile>& chosen);
     // Opens the files of a recent drawing: CRD first, so that the first build already
     // resolves its point references, then PL1 and PL2.
@@ -120,6 +125,8 @@ private:
     QPushButton* btnFit_ = nullptr;
     QPushButton* batchInput_ = nullptr;
     QPushButton* btnExport_ = nullptr;
+    QPushButton* btnPlot_ = nullptr;
+    QPointer<PlotDialog> plotDialog_;
     ProgressStrip* prog_ = nullptr;
     QWidget* side_ = nullptr;
     LayerPanel* layers_ = nullptr;

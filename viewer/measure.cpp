@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/geometry.h"
-#include "viewer/format.h"
+#include "core/decimals.h"
 
 namespace dl {
 
@@ -55,14 +55,17 @@ std::string brg(double dx, double dy) {
     if (std::fabs(dx) < kTiny) return dy > 0 ? "due N" : "due S";
     if (std::fabs(dy) < kTiny) return dx > 0 ? "due E" : "due W";
     const double a = std::atan(std::fabs(dx) / std::fabs(dy)) * 180 / std::numbers::pi;
-    int dd = static_cast<int>(std::floor(a));
-    const double fm = (a - dd) * 60;
+    return std::string(dy > 0 ? "N" : "S") + " " + degreesMinutesSeconds(a) + " " + (dx > 0 ? "E" : "W");
+}
+
+std::string degreesMinutesSeconds(double degrees) {
+    int dd = static_cast<int>(std::floor(degrees));
+    const double fm = (degrees - dd) * 60;
     int mm = static_cast<int>(std::floor(fm));
     int ss = static_cast<int>(std::floor((fm - mm) * 60 + 0.5));
     if (ss == 60) ss = 0, ++mm;
     if (mm == 60) mm = 0, ++dd;
-    return std::string(dy > 0 ? "N" : "S") + " " + std::to_string(dd) + "\u00b0" + twoDigits(mm) + "'" +
-           twoDigits(ss) + "\" " + (dx > 0 ? "E" : "W");
+    return std::to_string(dd) + "\u00b0" + twoDigits(mm) + "'" + twoDigits(ss) + "\"";
 }
 
 std::string measReport(const std::vector<Pt>& pts) {

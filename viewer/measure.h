@@ -24,6 +24,10 @@ std::vector<Pt> snapCandidates(const Model& m);
 // near ones the first), or the point itself.
 Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k);
 
+// Degrees as whole degrees, minutes and seconds, the seconds rounded (a half up) and
+// carried: 36.99998611 is 37°00'00". UTF-8, e.g. "89°59'59\"".
+std::string degreesMinutesSeconds(double degrees);
+
 // The quadrant bearing of a direction, e.g. "N 36°52'12\" E", "due W"; empty for a
 // vector without length. UTF-8.
 std::string brg(double dx, double dy);

@@ -11,6 +11,18 @@ const char* const kGeometryKey = "window/geometry";
 const char* const kStitchKey = "toggles/stitch";
 const char* const kSheetKey = "toggles/sheet";
 const char* const kRecentKey = "recent/drawings";
+const char* const kPlotPaperKey = "plot/paper";
+const char* const kPlotOrientationKey = "plot/orientation";
+const char* const kPlotScaleKey = "plot/scale";
+const char* const kPlotContentKey = "plot/content";
+const char* const kPlotColorKey = "plot/color";
+const char* const kPlotTileKey = "plot/tile";
+const char* const kPlotDpiKey = "plot/dpi";
+
+// The words the store keeps for the plot's orientation and content.
+const char* const kOrientationWords[] = {"auto", "portrait", "landscape"};
+const char* const kWholeDrawingWord = "whole";
+const char* const kCurrentViewWord = "view";
 
 QString folderKey(DialogFolder d) {
     switch (d) {
@@ -18,6 +30,7 @@ QString folderKey(DialogFolder d) {
     case DialogFolder::Batch: return QStringLiteral("folders/batch");
     case DialogFolder::ExportDxf: return QStringLiteral("folders/exportDxf");
     case DialogFolder::SaveZip: return QStringLiteral("folders/saveZip");
+    case DialogFolder::Plot: return QStringLiteral("folders/plot");
     }
     return QStringLiteral("folders/other");
 }
@@ -84,6 +97,38 @@ void Remembered::addRecent(const RecentDrawing& d) {
     QVariantList stored;
     for (const RecentDrawing& e : withRecent(recent(), d)) stored.append(QStringList{e.pl1, e.pl2, e.crd});
     store_->setValue(QLatin1String(kRecentKey), stored);
+}
+
+PlotChoices Remembered::plotChoices() const {
+    PlotChoices c;
+    if (!store_) return c;
+    const QString paper = store_->value(QLatin1String(kPlotPaperKey)).toString();
+    for (const Paper& p : namedPapers())
+        if (paper == QString::fromStdString(p.name)) c.paper = paper;
+    const QString orientation = store_->value(QLatin1String(kPlotOrientationKey)).toString();
+    for (int i = 0; i < 3; ++i)
+        if (orientation == QLatin1String(kOrientationWords[i])) c.orientation = static_cast<Orientation>(i);
+    const QString scale = store_->value(QLatin1String(kPlotScaleKey)).toString().trimmed();
+    if (!scale.isEmpty()) c.scale = scale;
+    c.wholeDrawing = store_->value(QLatin1String(kPlotContentKey)).toString() == QLatin1String(kWholeDrawingWord);
+    c.color = store_->value(QLatin1String(kPlotColorKey), false).toBool();
+    c.tile = store_->value(QLatin1String(kPlotTileKey), false).toBool();
+    bool ok = false;
+    const int dpi = store_->value(QLatin1String(kPlotDpiKey)).toInt(&ok);
+    if (ok && dpi >= kPlotDpiMin && dpi <= kPlotDpiMax) c.dpi = dpi;
+    return c;
+}
+
+void Remembered::setPlotChoices(const PlotChoices& c) {
+    if (!store_) return;
+    store_->setValue(QLatin1String(kPlotPaperKey), c.paper);
+    store_->setValue(QLatin1String(kPlotOrientationKey), QLatin1String(kOrientationWords[int(c.orientation)]));
+    store_->setValue(QLatin1String(kPlotScaleKey), c.scale);
+    store_->setValue(QLatin1String(kPlotContentKey),
+                     QLatin1String(c.wholeDrawing ? kWholeDrawingWord : kCurrentViewWord));
+    store_->setValue(QLatin1String(kPlotColorKey), c.color);
+    store_->setValue(QLatin1String(kPlotTileKey), c.tile);
+    store_->setValue(QLatin1String(kPlotDpiKey), c.dpi);
 }
 
 }  // namespace dl

@@ -1,6 +1,6 @@
 // What the desktop program remembers from one run to the next: the window's place and
-// size, the folder each file dialog was last used in, the stitch and sheet toggles, and
-// the drawings opened recently. Kept in the user's settings store (QSettings); a window
+// size, the folder each file dialog was last used in, the stitch and sheet toggles, the
+// drawings opened recently and the Plot dialog's last choices. Kept in the user's settings store (QSettings); a window
 // given no store remembers nothing, which is how the tests of the bare window run.
 #pragma once
 
@@ -11,6 +11,9 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+
+#include "plot/layout.h"
+#include "plot/render.h"
 
 namespace dl {
 
@@ -34,7 +37,23 @@ QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& 
 QString recentLabel(const RecentDrawing& d);
 
 // The file dialogs whose folders are remembered, one each.
-enum class DialogFolder { Open, Batch, ExportDxf, SaveZip };
+enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot };
+
+// The resolutions of PNG plots that the Plot dialog offers.
+inline constexpr int kPlotDpiMin = 10, kPlotDpiMax = 2400;
+
+// The choices of the Plot dialog. The scale is kept as the user typed or picked it
+// ("fit", "sheet", "1\" = 50'", "25"), so that it comes back as it was shown.
+struct PlotChoices {
+    QString paper = QString::fromLatin1(kSheetPaper.data(), qsizetype(kSheetPaper.size()));
+    Orientation orientation = Orientation::Auto;
+    QString scale = QStringLiteral("fit");
+    bool wholeDrawing = false;   // otherwise the stage's current view
+    bool color = false;          // pen colours; otherwise black on white
+    bool tile = false;           // split over several sheets when it does not fit on one
+    int dpi = int(kDefaultPngDpi);   // of PNG images
+    bool operator==(const PlotChoices&) const = default;
+};
 
 class Remembered {
 public:
@@ -56,6 +75,11 @@ public:
 
     QList<RecentDrawing> recent() const;
     void addRecent(const RecentDrawing& d);
+
+    // The Plot dialog's last choices; the defaults where none are stored, and for any
+    // value the dialog would not offer (a damaged or foreign store).
+    PlotChoices plotChoices() const;
+    void setPlotChoices(const PlotChoices& c);
 
 private:
     std::shared_ptr<QSettings> store_;

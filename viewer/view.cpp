@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "viewer/format.h"
+#include "core/decimals.h"
 
 namespace dl {
 

@@ -115,3 +115,27 @@ TEST(ParseCRD, ScanFindsRecordsAtAnyOffsetAndTheFirstNumberWins) {
     EXPECT_TRUE(parseCRD(Bytes(file).first(114)).empty());
     EXPECT_EQ(parseCRD(Bytes(file).first(115)).size(), 1u);
 }
+
+// The points with what their records hold beside the coordinates: the same records as
+// the point map, the first of each number, descriptions without their tail or padding.
+TEST(ReadSurveyPoints, ElevationsAndDescriptionsOfTheMapsRecords) {
+    Buf file(64, 0);
+    for (const Buf& r : {crdRecordBytes({"7", 100, 200, 12.5, "IRON PIN, FOUND  "}), Buf{0xEE},
+                         crdRecordBytes({"   3", 10, 20, -1.25, std::string("CP\xff\xff", 4)}),
+                         crdRecordBytes({"7", 1, 2, 3, "SECOND SEVEN"}), crdRecordBytes({"    .", 5, 6, 7, "NO NUMBER"}),
+                         crdRecordBytes({"9", 0, 0, 1, "REJECTED"}), crdRecordBytes({"00012", 30, 40, 0, ""})})
+        file.insert(file.end(), r.begin(), r.end());
+    const std::vector<SurveyPoint> pts = readSurveyPoints(Bytes(file));
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_EQ(pts[0].number, 7);
+    EXPECT_EQ(pts[0].p, (Pt{200, 100}));
+    EXPECT_EQ(pts[0].z, 12.5);
+    EXPECT_EQ(pts[0].desc, "IRON PIN, FOUND");
+    EXPECT_EQ(pts[1].number, 3);
+    EXPECT_EQ(pts[1].desc, "CP");
+    EXPECT_EQ(pts[2].number, 12);
+    EXPECT_EQ(pts[2].desc, "");
+    const CrdPoints map = parseCRD(Bytes(file));
+    ASSERT_EQ(map.size(), pts.size());
+    for (const SurveyPoint& p : pts) EXPECT_EQ(map.at(p.number), p.p);
+}

@@ -151,6 +151,35 @@ class ConvertCli(unittest.TestCase):
         self.assertEqual(convert("-o").returncode, 2)
         self.assertFalse(os.path.exists(self.o("none.zip")))
 
+    def test_points_as_pnezd(self):
+        out = self.o("points.csv")
+        r = convert("--points", "-o", out, *self.f("POINTS.CRD", "SAMPLE.CRD"))   # the last file holds
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out, "rb") as f:
+            data = f.read()
+        lines = data.decode("ascii").split("\n")
+        self.assertEqual(lines[-1], "")                   # LF after every line, no CR
+        self.assertNotIn(b"\r", data)
+        rows = [line.split(",", 4) for line in lines[:-1]]
+        self.assertIn(f"{len(rows)} points from SAMPLE.CRD", r.stdout)
+        numbers = [int(row[0]) for row in rows]
+        self.assertEqual(numbers, sorted(set(numbers)))   # ascending, each number once
+        for row in rows:
+            for value in row[1:4]:
+                self.assertRegex(value, r"^-?\d+\.\d{4}$")
+
+        empty = self.o("empty.CRD")
+        with open(empty, "wb") as f:
+            f.write(bytes(64))
+        r = convert("--points", "-o", out, empty)
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("empty.CRD: no point accepted", r.stderr)
+        self.assertEqual(os.path.getsize(out), 0)
+        for bad in (self.f("NOPE.CRD"), self.f("LOT7.PL1")):
+            r = convert("--points", "-o", out, *bad)
+            self.assertEqual(r.returncode, 2, r.stderr)
+            self.assertTrue(r.stderr.startswith("draftlens-convert: "), r.stderr)
+
     def test_toggles_add_stitch_lines_and_the_sheet_frame(self):
         files = self.f("SAMPLE.PL1", "SAMPLE.PL2", "SAMPLE.CRD")
         summary = json.loads(convert("--summary", *files).stdout)

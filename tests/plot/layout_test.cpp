@@ -126,12 +126,15 @@ TEST(PlotLayout, RequestsThatCannotBePlotted) {
         const char* error;
     };
     for (const Case& c : {Case{request("ARCH-F", kFit), "unknown paper \"ARCH-F\""},
-                          Case{request("ARCH-D", kSheet), "scale \"sheet\" needs a placed title sheet (turn the sheet on)"},
+                          Case{request("ARCH-D", kSheet), "scale \"sheet\": the drawing has no title sheet to place"},
                           Case{wideMargins, "the margins leave no room on the paper"}}) {
         const PlotLayout l = layoutPlot(c.req, box(100, 100), m, std::nullopt);
         EXPECT_EQ(l.error, c.error);
         EXPECT_TRUE(l.pages.empty());
     }
+    m.sheetTf = SheetTf{};   // found, but not shown
+    EXPECT_EQ(layoutPlot(request("ARCH-D", kSheet), box(1, 1), m, std::nullopt).error,
+              "scale \"sheet\" needs a placed title sheet (turn the sheet on)");
     m.sheetW = 500;
     EXPECT_EQ(layoutPlot(request("sheet", kFit), box(1, 1), m, std::nullopt).error,
               "the paper sheet is larger than 200 inches a side");

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -31,15 +32,6 @@ const QString kDash = QStringLiteral(" \u2014 ");
 void openJob(MainWindow& w) {
     w.viewer().loadFiles({IncomingFile{"JOB.PL1", {}, jobPl1()}, IncomingFile{"JOB.PL2", {}, jobPl2()}});
     QTRY_VERIFY(!w.viewer().busy());
-}
-
-QList<IncomingFile> sampleFiles() {
-    QList<IncomingFile> files;
-    for (const char* ext : {"CRD", "PL1", "PL2"}) {
-        const QString name = QStringLiteral("SITEPLAN.") + QLatin1String(ext);
-        files.append(IncomingFile{name, QStringLiteral(DL_SAMPLES_DIR "/") + name, std::nullopt});
-    }
-    return files;
 }
 
 // The box of the pixels painted in something close to the ink colour (the grid is far
@@ -211,6 +203,7 @@ void DesktopUseTest::keyboard_data() {
     QTest::newRow("R turns") << QKeySequence(Qt::Key_R) << "turn";
     QTest::newRow("M measures") << QKeySequence(Qt::Key_M) << "measure";
     QTest::newRow("Ctrl+E exports") << QKeySequence(Qt::CTRL | Qt::Key_E) << "export";
+    QTest::newRow("Ctrl+P plots") << QKeySequence(Qt::CTRL | Qt::Key_P) << "plot";
     QTest::newRow("Ctrl+O opens") << QKeySequence(Qt::CTRL | Qt::Key_O) << "Drawing files";
     QTest::newRow("Ctrl+Shift+B batches") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B) << "Drawings to convert";
     QTest::newRow("Ctrl+Q quits") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "quit";
@@ -248,6 +241,7 @@ void DesktopUseTest::keyboard() {
     if (effect == "turn") QCOMPARE(st.rotQ, 1);
     if (effect == "measure") QVERIFY(st.measOn);
     if (effect == "export") QCOMPARE(desk.dialogNames, QStringList{"JOB.dxf"});
+    if (effect == "plot") QTRY_VERIFY(s.w.findChild<QDialog*>(QStringLiteral("plotDialog")) && s.w.findChild<QDialog*>(QStringLiteral("plotDialog"))->isVisible());
     if (effect.startsWith("Drawing")) QCOMPARE(chooserTitles, QStringList{effect});
     if (effect == "quit") QTRY_VERIFY(!s.w.isVisible());
     else QVERIFY(s.w.isVisible());
@@ -258,7 +252,7 @@ void DesktopUseTest::keysAreNamedInTooltips() {
     const struct {
         const char* control;
         const char* keys;
-    } cases[] = {{"fileInput", "(Ctrl+O)"}, {"btnExport", "(Ctrl+E)"}, {"batchInput", "(Ctrl+Shift+B)"},
+    } cases[] = {{"fileInput", "(Ctrl+O)"}, {"btnExport", "(Ctrl+E)"}, {"btnPlot", "(Ctrl+P)"}, {"batchInput", "(Ctrl+Shift+B)"},
                  {"btnFit", "(F, Home)"},   {"btnRot", "(R)"},         {"btnMeas", "(M)"}};
     for (const auto& c : cases)
         QVERIFY2(w.control(c.control)->toolTip().contains(QLatin1String(c.keys)), c.control);

@@ -66,4 +66,16 @@ inline QByteArray readFile(const QString& path, const QByteArray& whenMissing = 
     return f.open(QIODevice::ReadOnly) ? f.readAll() : whenMissing;
 }
 
+#ifdef DL_SAMPLES_DIR
+// The sample drawing's files as the window's intake takes them from disk, CRD first.
+inline QList<IncomingFile> sampleFiles() {
+    QList<IncomingFile> files;
+    for (const char* ext : {"CRD", "PL1", "PL2"}) {
+        const QString name = QStringLiteral("SITEPLAN.") + QLatin1String(ext);
+        files.append(IncomingFile{name, QStringLiteral(DL_SAMPLES_DIR "/") + name, std::nullopt});
+    }
+    return files;
+}
+#endif
+
 }  // namespace dl::test

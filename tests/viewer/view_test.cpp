@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/format.h"
+#include "core/decimals.h"
 #include "viewer/view.h"
 
 using namespace dl;

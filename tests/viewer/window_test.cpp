@@ -141,6 +141,8 @@ void WindowTest::controlsAtStart_data() {
                          << "fit the drawing to the stage (F, Home); + and \u2212 zoom, arrow keys pan" << false;
     QTest::newRow("batch") << "batchInput" << "Batch \u2192 ZIP"
                            << "convert many PL1/PL2 files to DXF and download a ZIP archive (Ctrl+Shift+B)" << true;
+    QTest::newRow("plot") << "btnPlot" << "Plot\u2026"
+                          << "plot on paper, or save the plot as PDF, PNG or SVG (Ctrl+P)" << false;
     QTest::newRow("export") << "btnExport" << "Export DXF" << "export the drawing as DXF (Ctrl+E)" << false;
     QTest::newRow("all") << "btnAll" << "all" << "" << true;
     QTest::newRow("none") << "btnNone" << "none" << "" << true;

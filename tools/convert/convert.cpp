@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include "core/bytes.h"
+#include "core/drawing_files.h"
 #include "export/batch.h"
 #include "export/export_note.h"
+#include "export/pnezd.h"
 #include "export/verify.h"
 #include "tools/convert/exit_status.h"
 #include "tools/convert/files.h"
@@ -167,6 +169,34 @@ ExitStatus runCheck(const std::string& dxfPath) {
     const std::vector<DxfIssue> issues = checkDXF(text);
     for (const DxfIssue& i : issues) std::cout << i.line << ": " << printable(i.msg) << "\n";
     return issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
+}
+
+ExitStatus runPoints(const std::string& out, const std::vector<std::string>& crdFiles) {
+    std::vector<SurveyPoint> records;
+    for (const std::string& path : crdFiles) {
+        if (fileExtension(baseName(path)) != "CRD") {
+            complain("--points reads CRD files; " + path + " is not one");
+            return ExitStatus::UsageOrIo;
+        }
+    }
+    std::string err;
+    for (const std::string& path : crdFiles) {   // each file read replaces the points before it
+        const auto bytes = readWholeFile(path, err);
+        if (!bytes) {
+            complain(err);
+            return ExitStatus::UsageOrIo;
+        }
+        records = readSurveyPoints(Bytes(*bytes));
+    }
+    const std::string text = toPNEZD(records);
+    if (!writeFileAtomically(out, asBytes(text), err)) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
+    const std::string from(baseName(crdFiles.back()));
+    if (records.empty()) complain(from + ": no point accepted; " + out + " is empty");
+    else std::cout << out << ": " << records.size() << (records.size() == 1 ? " point" : " points") << " from " << from << "\n";
+    return ExitStatus::Ok;
 }
 
 }  // namespace dl

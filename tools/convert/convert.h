@@ -1,5 +1,5 @@
 // The converting modes of the command line: drawings to a ZIP archive, a folder of DXF
-// files or one DXF file, and the verifier run on any DXF file. Each returns the exit
+// files or one DXF file, the verifier run on any DXF file, and CRD points to PNEZD. Each returns the exit
 // status (exit_status.h) and prints its own messages.
 #pragma once
 
@@ -17,5 +17,8 @@ OutputKind outputKindOf(const std::string& out);   // "DIR/" or an existing fold
 
 ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles);
 ExitStatus runCheck(const std::string& dxfPath);
+
+// The points of the last CRD file named, as a PNEZD file.
+ExitStatus runPoints(const std::string& out, const std::vector<std::string>& crdFiles);
 
 }  // namespace dl

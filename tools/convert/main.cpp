@@ -23,6 +23,7 @@ const char* kUsageText =
     "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
     "       draftlens-convert --check FILE.dxf\n"
     "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
+    "       draftlens-convert --points -o OUT.csv FILE.CRD...\n"
     "       draftlens-convert --plot [--paper NAME] [--scale N|fit|sheet] [--landscape|--portrait]\n"
     "                         [--color] [--tile] [--margin IN] [--stitch] [--sheet] -o OUT.pdf FILE...\n"
     "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
@@ -35,6 +36,7 @@ const char* kUsageText =
     "  --check     verify a DXF file and print each issue as LINE: MESSAGE\n"
     "  --summary   build each drawing and print one line of JSON statistics per drawing,\n"
     "              in stem order\n"
+    "  --points    write the points of the last CRD file as PNEZD lines (P,N,E,Z,D)\n"
     "  --stitch    include the stitch lines that bridge gaps in contour chains\n"
     "  --sheet     place the title sheet over the drawing\n"
     "  --plot      plot to scale: one PDF with a page (or a set of tiles) per drawing, or\n"
@@ -55,6 +57,7 @@ struct Options {
     bool summary = false;
     bool check = false;
     bool plot = false;
+    bool points = false;
     dl::PlotArgs plotArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
@@ -86,6 +89,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--stitch") o.toggles.stitchOn = true;
         else if (a == "--sheet") o.toggles.sheetOn = true;
         else if (a == "--plot") o.plot = true;
+        else if (a == "--points") o.points = true;
         else if (a == "--landscape") o.plotArgs.landscape = true;
         else if (a == "--portrait") o.plotArgs.portrait = true;
         else if (a == "--color" || a == "--colour") o.plotArgs.color = true;
@@ -108,11 +112,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         }
     }
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
-    if (modes == 0) err = "nothing to do: give -o OUT, --check or --summary";
+    if (o.plot && o.points) err = "give only one of --plot and --points";
+    else if ((o.plot || o.points) && !o.out) err = o.plot ? "--plot needs -o OUT" : "--points needs -o OUT.csv";
+    else if (modes == 0) err = "nothing to do: give -o OUT, --check or --summary";
     else if (modes > 1) err = "give only one of -o, --check and --summary";
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
-    else if (o.plot && !o.out) err = "--plot needs -o OUT";
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     return err.empty();
 }
@@ -155,6 +160,7 @@ ExitStatus run(int argc, char** argv) {
     }
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
+    if (o.points) return dl::runPoints(*o.out, o.files);
     if (o.plot) {
 #ifdef DL_WITH_PLOT
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);

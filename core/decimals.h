@@ -1,4 +1,6 @@
-// Numbers as the window shows them to the user. Plain functions, no widgets.
+// Numbers as text, as the window, the reports and the point exports show them: fixed
+// decimals with exact halves away from zero, three significant digits, and the shortest
+// decimal that reads back.
 #pragma once
 
 #include <string>

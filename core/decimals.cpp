@@ -1,4 +1,4 @@
-#include "viewer/format.h"
+#include "core/decimals.h"
 
 #include <charconv>
 #include <cmath>

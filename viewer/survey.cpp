@@ -1,0 +1,187 @@
+#include "viewer/survey.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <variant>
+
+#include "core/angles.h"
+#include "core/geometry.h"
+#include "core/text.h"
+#include "core/decimals.h"
+#include "viewer/measure.h"
+
+namespace dl {
+namespace {
+
+constexpr double kSquareFeetPerAcre = 43560;
+constexpr double kDeg = 180 / std::numbers::pi;
+
+std::string feet(double v) { return fixedDecimals(v, 2) + " ft"; }
+
+std::string where(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDecimals(p.x, 2); }
+
+std::string pointName(const ChainPoint& c) { return c.crd ? std::to_string(*c.crd) : where(c.p); }
+
+// A bearing and distance, "N 45°00'00\" E 100.00 ft"; "0.00 ft" for no length.
+std::string course(Pt from, Pt to) {
+    const std::string b = brg(to.x - from.x, to.y - from.y);
+    return (b.empty() ? "" : b + " ") + feet(dist(from, to));
+}
+
+std::vector<std::string> legRow(const ChainPoint& a, const ChainPoint& b) {
+    return {pointName(a),
+            pointName(b),
+            brg(b.p.x - a.p.x, b.p.y - a.p.y),
+            fixedDecimals(dist(a.p, b.p), 2),
+            fixedDecimals(b.p.y - a.p.y, 2),
+            fixedDecimals(b.p.x - a.p.x, 2)};
+}
+
+// The number of characters of UTF-8 text, for lining up columns.
+std::size_t shownWidth(const std::string& s) {
+    return std::size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string joined(const std::vector<std::string>& cells, const std::string& sep,
+                   std::string (*field)(const std::string&)) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? sep : "") + field(cells[i]);
+    return line + "\n";
+}
+
+std::string asIs(const std::string& s) {
+    // A tab or line end inside a cell would break the clipboard's rows and columns.
+    std::string out = s;
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return out;
+}
+
+}  // namespace
+
+Closure closureOf(const std::vector<Pt>& pts) {
+    Closure c;
+    if (pts.empty()) return c;
+    for (std::size_t i = 1; i < pts.size(); ++i) c.traverse += dist(pts[i - 1], pts[i]);
+    c.misclosure = dist(pts.back(), pts.front());
+    c.perimeter = c.traverse + c.misclosure;
+    // The shoelace formula over the closed polygon, as the status line computes it.
+    double s = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const Pt p = pts[i], q = pts[(i + 1) % pts.size()];
+        s += p.x * q.y - q.x * p.y;
+    }
+    c.area = std::fabs(s) / 2;
+    if (c.misclosure > kSamePointFeet) c.precision = c.traverse / c.misclosure;
+    return c;
+}
+
+ReportTable inverseReport(const std::vector<ChainPoint>& chain, bool closed) {
+    ReportTable t;
+    t.title = closed ? "inverse and closure" : "inverse";
+    t.header = {"from", "to", "bearing", "distance ft", "\u0394N", "\u0394E"};
+    std::vector<Pt> pts;
+    for (const ChainPoint& c : chain) pts.push_back(c.p);
+    for (std::size_t i = 1; i < chain.size(); ++i) t.rows.push_back(legRow(chain[i - 1], chain[i]));
+    const Closure c = closureOf(pts);
+    t.rows.push_back({"legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)});
+    t.rows.push_back({"length", feet(c.traverse)});
+    if (!closed || chain.size() < 3) return t;
+    t.rows.push_back({"closing leg", c.precision ? course(pts.back(), pts.front()) : "none: back on the first point"});
+    t.rows.push_back({"perimeter", feet(c.perimeter)});
+    if (c.precision) {
+        t.rows.push_back({"misclosure", course(pts.back(), pts.front())});
+        t.rows.push_back({"precision", "1:" + fixedDecimals(*c.precision, 0)});
+    } else {
+        t.rows.push_back({"misclosure", "none: the chain closes exactly"});
+    }
+    t.rows.push_back({"area", fixedDecimals(c.area, 0) + " sf = " + fixedDecimals(c.area / kSquareFeetPerAcre, 3) + " ac"});
+    return t;
+}
+
+ReportTable curveReport(const Arc& a) {
+    const double delta = ccwSweep(a.a1, a.a2, kTwoPi);
+    const Pt centre{a.cx, a.cy};
+    const Pt start{a.cx + a.r * std::cos(a.a1), a.cy + a.r * std::sin(a.a1)};
+    const Pt end{a.cx + a.r * std::cos(a.a2), a.cy + a.r * std::sin(a.a2)};
+    ReportTable t;
+    t.title = "curve";
+    t.header = {"curve", "value"};
+    t.rows = {
+        {"radius", feet(a.r)},
+        {"delta", degreesMinutesSeconds(delta * kDeg)},
+        {"arc length", feet(a.r * delta)},
+        {"chord bearing", brg(end.x - start.x, end.y - start.y)},
+        {"chord length", feet(2 * a.r * std::sin(delta / 2))},
+        // A curve of half a circle or more has no tangent length.
+        {"tangent length", delta < std::numbers::pi ? feet(a.r * std::tan(delta / 2)) : "\u2014"},
+        {"start", where(start)},
+        {"end", where(end)},
+        {"centre", where(centre)},
+    };
+    return t;
+}
+
+std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach) {
+    std::optional<Arc> best;
+    double bestGap = reach;
+    for (const Entity& e : list) {
+        const Arc* a = std::get_if<Arc>(&e.g);
+        if (!a || !std::isfinite(a->r) || !std::isfinite(a->a1) || !std::isfinite(a->a2)) continue;
+        const double sweep = ccwSweep(a->a1, a->a2, kTwoPi);
+        if (!(sweep > 0)) continue;
+        // Within the sweep the nearest point of the curve lies on the ray from the centre;
+        // outside it, the nearer end.
+        const double along = ccwSweep(a->a1, std::atan2(p.y - a->cy, p.x - a->cx), kTwoPi);
+        double gap = std::fabs(dist({a->cx, a->cy}, p) - a->r);
+        if (along > sweep) {
+            const Pt s{a->cx + a->r * std::cos(a->a1), a->cy + a->r * std::sin(a->a1)};
+            const Pt f{a->cx + a->r * std::cos(a->a2), a->cy + a->r * std::sin(a->a2)};
+            gap = std::min(dist(s, p), dist(f, p));
+        }
+        if (gap < bestGap) bestGap = gap, best = *a;
+    }
+    return best;
+}
+
+std::string tableAsTsv(const ReportTable& t) {
+    std::string out = joined(t.header, "\t", asIs);
+    for (const auto& row : t.rows) out += joined(row, "\t", asIs);
+    return out;
+}
+
+std::string tableAsCsv(const ReportTable& t) {
+    const auto field = [](const std::string& cell) { return csvField(cell); };
+    std::string out = joined(t.header, ",", field);
+    for (const auto& row : t.rows) out += joined(row, ",", field);
+    return out;
+}
+
+std::string tableAsText(const ReportTable& t) {
+    std::vector<std::size_t> width(t.header.size(), 0);
+    const auto widen = [&](const std::vector<std::string>& row) {
+        if (row.size() != t.header.size()) return;   // summary lines are not columns
+        for (std::size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], shownWidth(row[i]));
+    };
+    widen(t.header);
+    for (const auto& row : t.rows) widen(row);
+    const auto line = [&](const std::vector<std::string>& row) {
+        if (row.size() != t.header.size()) {
+            std::string s;
+            for (std::size_t i = 0; i < row.size(); ++i) s += (i == 0 ? "" : i == 1 ? ": " : "  ") + row[i];
+            return s + "\n";
+        }
+        std::string s;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            s += row[i];
+            if (i + 1 < row.size()) s += std::string(width[i] - shownWidth(row[i]) + 2, ' ');
+        }
+        return s + "\n";
+    };
+    std::string out = t.title.empty() ? "" : t.title + "\n";
+    out += line(t.header);
+    for (const auto& row : t.rows) out += line(row);
+    return out;
+}
+
+}  // namespace dl

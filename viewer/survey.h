@@ -1,0 +1,66 @@
+// The surveyor's reports on what the measuring tool picked: the inverse of a chain of
+// points leg by leg with its closure, and the data of a curve. Plain functions over world
+// points (feet) that give tables of text, so that the report panel, the clipboard, CSV
+// and text files and the printer all show the same figures.
+//
+// Bearings are quadrant bearings ("N 36°52'12\" E"), as the measuring status line gives
+// them; the status line's own arithmetic is in viewer/measure.h and is not changed here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model.h"
+#include "core/pool.h"
+
+namespace dl {
+
+// A point of a chain: where the click landed after snapping, and the number of the CRD
+// point it snapped to, when it did.
+struct ChainPoint {
+    Pt p;
+    std::optional<int> crd;
+};
+
+// A table of text: a header and rows of cells, each row as long as the header. A row
+// with one cell is a heading within the table (a section title or a total).
+struct ReportTable {
+    std::string title;
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The inverse of a chain: a row per leg (from, to, bearing, distance, ΔN, ΔE), then the
+// number of legs and their length. A closed chain (finished on its first point, or
+// closed on request) adds the closing leg from the last point back to the first, the
+// perimeter, the misclosure (that leg) with its precision 1:N when the chain did not come
+// back exactly, and the area of the figure in square feet and acres.
+ReportTable inverseReport(const std::vector<ChainPoint>& chain, bool closed);
+
+// The figures behind the closure, for the report and its checks.
+struct Closure {
+    double traverse = 0;     // the legs of the chain, without the closing leg
+    double misclosure = 0;   // last point to first
+    double perimeter = 0;    // traverse and closing leg
+    double area = 0;         // square feet, of the polygon through the points
+    std::optional<double> precision;   // N of 1:N; none when the chain comes back exactly
+};
+Closure closureOf(const std::vector<Pt>& pts);
+
+// The data of a circular arc: radius, delta (the central angle), arc length, chord
+// bearing and length (from the start to the end, counter-clockwise), tangent length, and
+// the coordinates of the start, end and centre.
+ReportTable curveReport(const Arc& a);
+
+// The arc whose curve lies within `reach` feet of the point, nearest first; none when
+// no arc is that close. Only arcs with a finite radius and angles count.
+std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach);
+
+// The table as text: tab-separated lines (the clipboard), comma-separated values quoted
+// where CSV needs it, or columns aligned for reading and printing; LF line ends.
+std::string tableAsTsv(const ReportTable& t);
+std::string tableAsCsv(const ReportTable& t);
+std::string tableAsText(const ReportTable& t);
+
+}  // namespace dl
