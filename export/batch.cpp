@@ -13,19 +13,30 @@ DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, con
     DrawingOutcome out;
     try {
         const Model m = buildModel(pl1, pl2, crd);
-        std::string text = toDXF(assembleModel(m, toggles), m.layers);
+        const std::vector<Entity> list = assembleModel(m, toggles);
+        std::string text = toDXF(list, m.layers);
         const std::vector<DxfIssue> issues = checkDXF(text);
-        if (!issues.empty())
+        if (!issues.empty()) {
             out.failure = stem + " (verify: " + issues.front().msg + " line " + std::to_string(issues.front().line) + ")";
+            out.detail = "line " + std::to_string(issues.front().line) + ": " + issues.front().msg;
+        }
+        out.entities = list.size();
         out.item = ZipItem{stem + ".dxf", std::move(text)};
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A drawing that cannot be built or written is left out and listed by its stem.
-        return unreadableDrawing(stem);
+        DrawingOutcome failed = unreadableDrawing(stem);
+        failed.detail = e.what();
+        return failed;
     }
     return out;
 }
 
-DrawingOutcome unreadableDrawing(const std::string& stem) { return DrawingOutcome{std::nullopt, stem}; }
+DrawingOutcome unreadableDrawing(const std::string& stem) {
+    DrawingOutcome o;
+    o.failure = stem;
+    o.detail = "the files cannot be read";
+    return o;
+}
 
 void addOutcome(BatchResult& r, DrawingOutcome o) {
     if (o.failure) r.failures.push_back(std::move(*o.failure));

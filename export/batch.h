@@ -60,6 +60,8 @@ std::vector<DrawingFiles> planBatch(const std::vector<std::string>& names);
 struct DrawingOutcome {
     std::optional<ZipItem> item;
     std::optional<std::string> failure;
+    std::size_t entities = 0;   // in the DXF
+    std::string detail;         // the first verifier issue ("line 12: message"), or why it failed
 };
 
 // Build, assemble under the toggles, write and verify one drawing. Never throws for a

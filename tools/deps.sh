@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libgl-dev fonts-dejavu-core
-  libdeflate-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libdeflate-dev libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
   hershey-fonts-data
   python3 python3-ezdxf zip unzip poppler-utils
   xvfb xauth

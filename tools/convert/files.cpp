@@ -1,25 +1,42 @@
 #include "tools/convert/files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dl {
 namespace {
 
-// The temporary file being written, for the signal handler (a fixed buffer: the handler
-// may only call async-signal-safe functions).
-char gTempPath[4096];
-volatile std::sig_atomic_t gTempActive = 0;
+// The temporary files being written, for the signal handler: fixed buffers, since the
+// handler may only call async-signal-safe functions, one slot per file written at the
+// same time (the folder conversion writes from several threads). A slot is free (0),
+// claimed while its path is set (2), or holds a file to remove on a signal (1).
+constexpr int kTempSlots = 64;
+char gTempPath[kTempSlots][4096];
+std::atomic<int> gTempState[kTempSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 void onSignal(int sig) {
-    if (gTempActive) ::unlink(gTempPath);
+    for (int i = 0; i < kTempSlots; ++i)
+        if (gTempState[i].load() == 1) ::unlink(gTempPath[i]);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+int claimTempSlot() {
+    for (;;) {
+        for (int i = 0; i < kTempSlots; ++i) {
+            int expected = 0;
+            if (gTempState[i].compare_exchange_strong(expected, 2)) return i;
+        }
+        std::this_thread::yield();
+    }
 }
 
 std::string directoryOf(const std::string& path) {
@@ -81,27 +98,30 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& err) {
     const std::string tmpl = directoryOf(path) + "/." + fileNameOf(path) + ".XXXXXX";
-    if (tmpl.size() >= sizeof gTempPath) {
+    if (tmpl.size() >= sizeof gTempPath[0]) {
         err = "cannot write " + path + ": path too long";
         return false;
     }
     const mode_t mode = modeFor(path);
-    std::memcpy(gTempPath, tmpl.c_str(), tmpl.size() + 1);
-    const int fd = ::mkstemp(gTempPath);
+    const int slot = claimTempSlot();
+    char* temp = gTempPath[slot];
+    std::memcpy(temp, tmpl.c_str(), tmpl.size() + 1);
+    const int fd = ::mkstemp(temp);
     if (fd < 0) {
         err = "cannot write " + path + ": " + std::strerror(errno);
+        gTempState[slot] = 0;
         return false;
     }
-    gTempActive = 1;
+    gTempState[slot] = 1;
     int error = 0;
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(gTempPath, path.c_str()) != 0) error = errno;
+    if (error == 0 && ::rename(temp, path.c_str()) != 0) error = errno;
     if (error != 0) {
         err = "cannot write " + path + ": " + std::strerror(error);
-        ::unlink(gTempPath);
+        ::unlink(temp);
     }
-    gTempActive = 0;
+    gTempState[slot] = 0;
     return error == 0;
 }
 

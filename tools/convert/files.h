@@ -20,7 +20,7 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 
 // Writes the bytes to a temporary file beside `path` and renames it over `path`, so that
 // `path` is either left as it was or replaced whole. On failure returns false with `err`
-// set, and the temporary file is gone.
+// set, and the temporary file is gone. Safe to call from several threads at once.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& err);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove a temporary file that is being written before

@@ -2,6 +2,7 @@
 //
 // Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed
 // (tools/convert/exit_status.h).
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tools/convert/exit_status.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/plot_mode.h"
+#include "tools/convert/tree_mode.h"
 #include "tools/convert/summary.h"
 
 namespace {
@@ -21,6 +23,7 @@ using dl::ExitStatus;
 
 const char* kUsageText =
     "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
+    "       draftlens-convert -r [-j N] [--force] [--stitch] [--sheet] -o OUTDIR/ DIR...\n"
     "       draftlens-convert --check FILE.dxf\n"
     "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
     "       draftlens-convert --points -o OUT.csv FILE.CRD...\n"
@@ -33,6 +36,10 @@ const char* kUsageText =
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
     "  -o DIR/     write one NAME.dxf per drawing into the folder (made if missing)\n"
     "  -o OUT.dxf  write the one drawing given as a DXF file\n"
+    "  -r          convert every drawing below the folders into OUTDIR/<same path>/NAME.dxf,\n"
+    "              on N workers (-j, every core by default), with OUTDIR/manifest.csv;\n"
+    "              drawings whose inputs are unchanged since the last run are passed over\n"
+    "              unless --force\n"
     "  --check     verify a DXF file and print each issue as LINE: MESSAGE\n"
     "  --summary   build each drawing and print one line of JSON statistics per drawing,\n"
     "              in stem order\n"
@@ -58,6 +65,9 @@ struct Options {
     bool check = false;
     bool plot = false;
     bool points = false;
+    bool tree = false;
+    std::optional<std::string> workers;
+    dl::TreeArgs treeArgs;
     dl::PlotArgs plotArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
@@ -72,6 +82,13 @@ std::optional<std::string>* plotValue(dl::PlotArgs& p, const std::string& a) {
     if (a == "--format") return &p.format;
     if (a == "--margin") return &p.margin;
     return nullptr;
+}
+
+// 1 to 256 workers, or 0 for text that is not such a number.
+int workerCount(const std::string& text) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= 256 ? n : 0;
 }
 
 bool usesPlotOptions(const dl::PlotArgs& p) {
@@ -90,6 +107,15 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--sheet") o.toggles.sheetOn = true;
         else if (a == "--plot") o.plot = true;
         else if (a == "--points") o.points = true;
+        else if (a == "-r") o.tree = true;
+        else if (a == "--force") o.treeArgs.force = true;
+        else if (a == "-j") {
+            if (i + 1 >= argc) {
+                err = "-j needs a number of workers";
+                return false;
+            }
+            o.workers = argv[++i];
+        }
         else if (a == "--landscape") o.plotArgs.landscape = true;
         else if (a == "--portrait") o.plotArgs.portrait = true;
         else if (a == "--color" || a == "--colour") o.plotArgs.color = true;
@@ -119,6 +145,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
+    else if (!o.tree && (o.workers || o.treeArgs.force)) err = "-j and --force go with -r";
+    else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
+    else if (o.workers && !(o.treeArgs.workers = workerCount(*o.workers)))
+        err = "-j takes a number of workers from 1 to 256, not \"" + *o.workers + "\"";
     return err.empty();
 }
 
@@ -161,6 +191,7 @@ ExitStatus run(int argc, char** argv) {
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
     if (o.points) return dl::runPoints(*o.out, o.files);
+    if (o.tree) return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);
     if (o.plot) {
 #ifdef DL_WITH_PLOT
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);

@@ -1,0 +1,24 @@
+// Drawings in folder trees: every drawing below the folders given, paired by stem within
+// its own folder as the command line pairs the files it is given, with the CRD file of
+// that folder. The folder conversion and the archive index both walk trees through this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dl {
+
+struct TreeDrawing {
+    std::string rel;        // the PL1's path below its root folder, e.g. "north/1994/LOT7.PL1"
+    std::string stem;       // "LOT7"
+    std::string pl1, pl2;   // paths as found (the root joined with the relative path); pl2 empty when none
+    std::string crd;        // the CRD file of the drawing's own folder (the last by name), or empty
+};
+
+// Every drawing below the folders, in path order (relative paths by UTF-16 code units).
+// Links to folders are not followed. A folder that cannot be read, a root that is not a
+// folder, and a drawing whose relative path an earlier root already gave are passed
+// over with a line in `problems`.
+std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std::vector<std::string>& problems);
+
+}  // namespace dl
