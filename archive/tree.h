@@ -3,6 +3,7 @@
 // that folder. The folder conversion and the archive index both walk trees through this.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,9 @@ struct TreeDrawing {
 // folder, and a drawing whose relative path an earlier root already gave are passed
 // over with a line in `problems`.
 std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std::vector<std::string>& problems);
+
+// The drawing of one PL1 file with the PL2 and CRD files its folder gives it, by the
+// same rule; none when the file is not a PL1 file in a folder that can be read.
+std::optional<TreeDrawing> drawingOf(const std::string& pl1Path);
 
 }  // namespace dl

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""draftlens-convert --plot, read back by independent readers: poppler's pdfinfo (page
+"""draftlens-convert --plot and draftlens-thumbnail, read back by independent readers: poppler's pdfinfo (page
 size, title, pages) and pdftotext (the searchable texts and where they lie), PNG headers
 and pixels read with zlib, SVG parsed as XML. The scale is checked with a ruler: two
 labels whose world distance the DXF export states must lie that many inches apart on the
@@ -202,6 +202,20 @@ class PlotCli(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(sorted(os.listdir(folder)), ["LOT7.png", "SITEPLAN.png"])
 
+    def test_thumbnails_for_file_managers(self):
+        png = self.o("thumb.png")
+        r = run(ARGS.thumbnail, "-s", "128", self.sample[0], png)   # finds the PL2 and CRD beside it
+        self.assertEqual(r.returncode, 0, r.stderr)
+        w, h, _, dark = png_facts(png)
+        self.assertEqual(w, 128)           # the long side
+        self.assertTrue(60 < h < 128, h)
+        self.assertGreater(dark, 0.01)
+        r = run(ARGS.thumbnail, "-s", "64", *self.f("BROKEN.PL1"), self.o("broken.png"))
+        self.assertEqual(r.returncode, 1)
+        self.assertFalse(os.path.exists(self.o("broken.png")))
+        for args in (["-s", "0", self.sample[0], png], ["-s", "64", self.o("none.PL1"), png], [self.sample[0], png]):
+            self.assertEqual(run(ARGS.thumbnail, *args).returncode, 2, args)
+
     def test_bad_requests_write_nothing_and_keep_an_old_file(self):
         keep = self.o("keep.pdf")
         with open(keep, "wb") as f:
@@ -238,6 +252,7 @@ if __name__ == "__main__":
     parser.add_argument("--convert", required=True)
     parser.add_argument("--drawings", required=True)
     parser.add_argument("--samples", required=True)
+    parser.add_argument("--thumbnail", required=True)
     parser.add_argument("--python", default="/usr/bin/python3")
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()
