@@ -12,6 +12,7 @@
 #include "core/pl1.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/exit_status.h"
+#include "tools/convert/index_mode.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/plot_mode.h"
 #include "tools/convert/tree_mode.h"
@@ -27,6 +28,9 @@ const char* kUsageText =
     "       draftlens-convert --check FILE.dxf\n"
     "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
     "       draftlens-convert --points -o OUT.csv FILE.CRD...\n"
+    "       draftlens-convert --index ARCHIVE.db DIR...\n"
+    "       draftlens-convert --search ARCHIVE.db QUERY...\n"
+    "       draftlens-convert --near ARCHIVE.db NORTH EAST RADIUS\n"
     "       draftlens-convert --plot [--paper NAME] [--scale N|fit|sheet] [--landscape|--portrait]\n"
     "                         [--color] [--tile] [--margin IN] [--stitch] [--sheet] -o OUT.pdf FILE...\n"
     "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
@@ -56,6 +60,14 @@ const char* kUsageText =
     "  --color     pen colours instead of black on white\n"
     "  --margin    inches kept free around a fitted drawing (0.25; 0 on sheet paper)\n"
     "  --dpi       PNG resolution (150)\n"
+    "  --index     make or update the archive index ARCHIVE.db (SQLite) of every drawing\n"
+    "              below the folders: texts, extents, statistics and CRD points; only\n"
+    "              drawings whose files changed are read again, and drawings no longer\n"
+    "              found are dropped\n"
+    "  --search    texts matching a full-text query (words, \"a phrase\", OR, NOT, prefix*),\n"
+    "              best first, one a line: PATH<TAB>TEXT<TAB>X<TAB>Y\n"
+    "  --near      drawings whose extents come within RADIUS feet of the point, nearest\n"
+    "              first, one path a line\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -183,6 +195,11 @@ ExitStatus run(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << kUsageText;
         return ExitStatus::Ok;
+    }
+    // The index modes take their arguments as they stand, so that -5 may be a coordinate.
+    if (const auto status = dl::runIndexCommand(std::vector<std::string>(argv + 1, argv + argc), err)) {
+        if (!err.empty()) std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
+        return *status;
     }
     if (!parseArgs(argc, argv, o, err)) {
         std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;

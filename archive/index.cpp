@@ -1,0 +1,648 @@
+#include "archive/index.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "core/model.h"
+#include "core/pool.h"
+#include "core/sha256.h"
+
+namespace dl {
+namespace {
+
+// The schema, made in one transaction when the index is new. Nothing in it comes from
+// the user: values are bound when rows are written.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE drawings(
+  id INTEGER PRIMARY KEY,
+  path TEXT NOT NULL UNIQUE,
+  rel TEXT NOT NULL,
+  stem TEXT NOT NULL,
+  pl1_size INTEGER NOT NULL,
+  pl1_sha256 TEXT NOT NULL,
+  pl2_size INTEGER,
+  pl2_sha256 TEXT,
+  crd_path TEXT,
+  crd_size INTEGER,
+  crd_sha256 TEXT,
+  point_file INTEGER REFERENCES point_files(id),
+  error TEXT,
+  records INTEGER,
+  entities INTEGER,
+  layers INTEGER,
+  kinds TEXT,
+  skipped INTEGER,
+  texts INTEGER,
+  sheet INTEGER,
+  minx REAL, miny REAL, maxx REAL, maxy REAL
+);
+CREATE VIRTUAL TABLE drawing_extents USING rtree(id, minx, maxx, miny, maxy);
+CREATE TABLE texts(
+  id INTEGER PRIMARY KEY,
+  drawing INTEGER NOT NULL REFERENCES drawings(id),
+  text TEXT NOT NULL,
+  x REAL,
+  y REAL
+);
+CREATE INDEX texts_by_drawing ON texts(drawing);
+CREATE VIRTUAL TABLE text_search USING fts5(text, content='texts', content_rowid='id');
+CREATE TABLE point_files(
+  id INTEGER PRIMARY KEY,
+  path TEXT NOT NULL UNIQUE,
+  size INTEGER NOT NULL,
+  sha256 TEXT NOT NULL
+);
+CREATE TABLE points(
+  file INTEGER NOT NULL REFERENCES point_files(id),
+  number INTEGER NOT NULL,
+  north REAL NOT NULL,
+  east REAL NOT NULL,
+  elev REAL NOT NULL,
+  description TEXT NOT NULL
+);
+CREATE INDEX points_by_file ON points(file);
+CREATE VIEW drawing_points AS
+  SELECT d.id AS drawing, p.number, p.north, p.east, p.elev, p.description
+  FROM drawings d JOIN points p ON p.file = d.point_file;
+)sql";
+
+// An SQLite failure, with its result code, so that a search can tell a query the FTS5
+// syntax rejects (SQLITE_ERROR while stepping) from a damaged database.
+struct SqlError : IndexError {
+    int code;
+    SqlError(const std::string& what, int c) : IndexError(what), code(c) {}
+};
+
+[[noreturn]] void fail(sqlite3* db, const std::string& path, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqlError(path + ": " + (msg ? msg : sqlite3_errstr(rc)), rc & 0xFF);
+}
+
+class Stmt {
+public:
+    Stmt(const IndexDb& db, const char* sql) : db_(db) {
+        const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr);
+        if (rc != SQLITE_OK) fail(db.handle(), db.path(), rc);
+    }
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& bind(int i, const std::string& v) {
+        return check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    }
+    Stmt& bind(int i, std::int64_t v) { return check(sqlite3_bind_int64(s_, i, v)); }
+    // A value that is not a finite number is stored as NULL.
+    Stmt& bind(int i, double v) { return check(std::isfinite(v) ? sqlite3_bind_double(s_, i, v) : sqlite3_bind_null(s_, i)); }
+    Stmt& bindNull(int i) { return check(sqlite3_bind_null(s_, i)); }
+    template <typename T>
+    Stmt& bind(int i, const std::optional<T>& v) {
+        return v ? bind(i, *v) : bindNull(i);
+    }
+
+    // True while a row is at hand.
+    bool step() {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(db_.handle(), db_.path(), rc);
+    }
+    void run() {
+        while (step()) {
+        }
+        reset();
+    }
+    void reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+
+    bool isNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+    std::int64_t int64(int c) const { return static_cast<std::int64_t>(sqlite3_column_int64(s_, c)); }
+    double real(int c) const { return isNull(c) ? std::nan("") : sqlite3_column_double(s_, c); }
+    std::string text(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, c))) : std::string();
+    }
+    std::optional<std::string> optText(int c) const { return isNull(c) ? std::nullopt : std::optional(text(c)); }
+    std::optional<std::int64_t> optInt64(int c) const { return isNull(c) ? std::nullopt : std::optional(int64(c)); }
+
+private:
+    Stmt& check(int rc) {
+        if (rc != SQLITE_OK) fail(db_.handle(), db_.path(), rc);
+        return *this;
+    }
+    const IndexDb& db_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+void exec(const IndexDb& db, const char* sql) {
+    const int rc = sqlite3_exec(db.handle(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db.handle(), db.path(), rc);
+}
+
+// A write transaction that is rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(const IndexDb& db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        exec(db_, "COMMIT");
+        open_ = false;
+    }
+
+private:
+    const IndexDb& db_;
+    bool open_ = true;
+};
+
+std::int64_t lastRowId(const IndexDb& db) { return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db.handle())); }
+
+std::int64_t pragmaValue(const IndexDb& db, const char* sql) {
+    Stmt s(db, sql);
+    return s.step() ? s.int64(0) : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Input files and what the index knows of them.
+
+struct FileFacts {
+    std::int64_t size = 0;
+    std::string sha256;
+    bool operator==(const FileFacts&) const = default;
+};
+
+// The whole file, or none with `err` set to the reason.
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string& err) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    const std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+    struct stat st {};
+    if (!f || ::fstat(::fileno(f.get()), &st) != 0) {
+        err = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = "not a file";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f.get());
+        if (n == 0) break;
+        got += n;
+    }
+    if (std::ferror(f.get()) || got != bytes.size()) {
+        err = std::ferror(f.get()) ? std::strerror(errno) : "changed while being read";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+FileFacts factsOf(const std::vector<std::uint8_t>& bytes) {
+    return {static_cast<std::int64_t>(bytes.size()), sha256Hex(bytes)};
+}
+
+// The CRD files of a run: the facts of each once hashed, and the bytes and points of the
+// one last used (a folder's drawings mostly come one after another).
+class CrdFiles {
+public:
+    // The facts of the CRD at `path`, or none with `err` set.
+    std::optional<FileFacts> facts(const std::string& path, std::string& err) {
+        auto it = facts_.find(path);
+        if (it != facts_.end()) {
+            err = it->second.second;
+            return it->second.first;
+        }
+        std::optional<FileFacts> f;
+        if (load(path, err)) f = factsOf(bytes_);
+        facts_.emplace(path, std::make_pair(f, err));
+        return f;
+    }
+    // The points of the CRD at `path` (read again if another CRD was used since).
+    const std::vector<SurveyPoint>* points(const std::string& path, std::string& err) {
+        if (path != loaded_ && !load(path, err)) return nullptr;
+        if (!parsed_) {
+            points_ = readSurveyPoints(bytes_);
+            parsed_ = true;
+        }
+        return &points_;
+    }
+    std::map<std::string, std::int64_t> pointFileIds;   // CRD files written or checked this run
+
+private:
+    bool load(const std::string& path, std::string& err) {
+        loaded_.clear();
+        parsed_ = false;
+        auto bytes = readFile(path, err);
+        if (!bytes) return false;
+        bytes_ = std::move(*bytes);
+        loaded_ = path;
+        return true;
+    }
+    std::map<std::string, std::pair<std::optional<FileFacts>, std::string>> facts_;
+    std::string loaded_;
+    std::vector<std::uint8_t> bytes_;
+    bool parsed_ = false;
+    std::vector<SurveyPoint> points_;
+};
+
+// The row of a drawing as indexed.
+struct IndexedRow {
+    std::int64_t id = 0;
+    std::string rel;
+    FileFacts pl1;
+    std::optional<FileFacts> pl2, crd;
+    std::optional<std::string> crdPath;
+    std::optional<std::string> error;
+};
+
+std::optional<FileFacts> factsColumns(const Stmt& s, int sizeCol, int shaCol) {
+    if (s.isNull(sizeCol) || s.isNull(shaCol)) return std::nullopt;
+    return FileFacts{s.int64(sizeCol), s.text(shaCol)};
+}
+
+std::optional<IndexedRow> indexedRow(const IndexDb& db, const std::string& path) {
+    Stmt s(db,
+           "SELECT id, rel, pl1_size, pl1_sha256, pl2_size, pl2_sha256, crd_path, crd_size, crd_sha256, error "
+           "FROM drawings WHERE path = ?1");
+    s.bind(1, path);
+    if (!s.step()) return std::nullopt;
+    IndexedRow r;
+    r.id = s.int64(0);
+    r.rel = s.text(1);
+    r.pl1 = {s.int64(2), s.text(3)};
+    r.pl2 = factsColumns(s, 4, 5);
+    r.crdPath = s.optText(6);
+    r.crd = factsColumns(s, 7, 8);
+    r.error = s.optText(9);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing a drawing.
+
+// What a built drawing puts in the index.
+struct DrawingContent {
+    std::int64_t records = 0, entities = 0, layers = 0, skipped = 0;
+    std::string kinds;   // JSON object
+    bool sheet = false;
+    std::optional<Extents> box;
+    std::vector<TextHit> texts;   // path unused
+};
+
+// A drawing text as users read it: each caret is the degree sign, in UTF-8.
+std::string shownText(std::string s) {
+    std::replace(s.begin(), s.end(), '^', static_cast<char>(0xB0));
+    return latin1ToUtf8(s);
+}
+
+bool finiteBox(const Extents& b) {
+    return !b.empty() && std::isfinite(b.minx) && std::isfinite(b.miny) && std::isfinite(b.maxx) && std::isfinite(b.maxy);
+}
+
+DrawingContent contentOf(const Model& m) {
+    DrawingContent c;
+    c.records = m.nrec;
+    c.entities = static_cast<std::int64_t>(m.ents.size());
+    c.layers = static_cast<std::int64_t>(groupByLayer(m.ents).size());
+    for (const auto& [reason, n] : m.skip) c.skipped += n;
+    c.kinds = "{";
+    for (const auto& [kind, n] : kindCounts(m.ents)) {
+        if (c.kinds.size() > 1) c.kinds += ", ";
+        c.kinds += std::string("\"") + kind + "\": " + std::to_string(n);   // kind names are plain words
+    }
+    c.kinds += "}";
+    c.sheet = m.sheetTf.has_value();
+
+    // What the window shows with stitches and the sheet on: the sheet's texts stand at
+    // their places in the world. A sheet that could not be placed stays in sheet units,
+    // so it is left out of the box of ground the drawing covers.
+    const std::vector<Entity> list = assembleModel(m, Toggles{true, true});
+    std::vector<Entity> world;
+    world.reserve(list.size());
+    for (const Entity& e : list) {
+        if (e.layer == kSheetLayer && !m.sheetTf) continue;
+        world.push_back(e);
+    }
+    const Extents box = extents(world);
+    if (finiteBox(box)) c.box = box;
+    for (const Entity& e : list)
+        if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", shownText(t->s), t->x, t->y});
+    return c;
+}
+
+void dropContent(const IndexDb& db, std::int64_t id) {
+    Stmt unindex(db,
+                 "INSERT INTO text_search(text_search, rowid, text) "
+                 "SELECT 'delete', id, text FROM texts WHERE drawing = ?1");
+    unindex.bind(1, id).run();
+    Stmt texts(db, "DELETE FROM texts WHERE drawing = ?1");
+    texts.bind(1, id).run();
+    Stmt box(db, "DELETE FROM drawing_extents WHERE id = ?1");
+    box.bind(1, id).run();
+}
+
+void dropDrawing(const IndexDb& db, std::int64_t id) {
+    dropContent(db, id);
+    Stmt row(db, "DELETE FROM drawings WHERE id = ?1");
+    row.bind(1, id).run();
+}
+
+// The id of the CRD file's row, written (with its points) when it is new or changed.
+std::int64_t pointFileId(const IndexDb& db, CrdFiles& crds, const std::string& path, const FileFacts& facts) {
+    if (auto it = crds.pointFileIds.find(path); it != crds.pointFileIds.end()) return it->second;
+    std::optional<std::int64_t> id;
+    bool current = false;
+    {
+        Stmt s(db, "SELECT id, size, sha256 FROM point_files WHERE path = ?1");
+        s.bind(1, path);
+        if (s.step()) {
+            id = s.int64(0);
+            current = FileFacts{s.int64(1), s.text(2)} == facts;
+        }
+    }
+    if (!current) {
+        std::string err;
+        const std::vector<SurveyPoint>* pts = crds.points(path, err);
+        if (!pts) throw IndexError(path + ": cannot be read — " + err);
+        if (id) {
+            Stmt upd(db, "UPDATE point_files SET size = ?2, sha256 = ?3 WHERE id = ?1");
+            upd.bind(1, *id).bind(2, facts.size).bind(3, facts.sha256).run();
+            Stmt del(db, "DELETE FROM points WHERE file = ?1");
+            del.bind(1, *id).run();
+        } else {
+            Stmt ins(db, "INSERT INTO point_files(path, size, sha256) VALUES (?1, ?2, ?3)");
+            ins.bind(1, path).bind(2, facts.size).bind(3, facts.sha256).run();
+            id = lastRowId(db);
+        }
+        Stmt ins(db, "INSERT INTO points(file, number, north, east, elev, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        for (const SurveyPoint& p : *pts) {
+            ins.bind(1, *id).bind(2, std::int64_t{p.number}).bind(3, p.p.y).bind(4, p.p.x).bind(5, p.z);
+            ins.bind(6, latin1ToUtf8(p.desc)).run();
+        }
+    }
+    crds.pointFileIds.emplace(path, *id);
+    return *id;
+}
+
+struct DrawingInputs {
+    std::vector<std::uint8_t> pl1, pl2;
+    FileFacts pl1Facts;
+    std::optional<FileFacts> pl2Facts, crdFacts;
+};
+
+// Writes the drawing's row and content; returns its id.
+void writeDrawing(const IndexDb& db, CrdFiles& crds, const TreeDrawing& d, const DrawingInputs& in,
+                  const std::optional<IndexedRow>& old, const std::optional<DrawingContent>& content,
+                  const std::string& error) {
+    Transaction tx(db);
+    std::optional<std::int64_t> pointFile;
+    if (in.crdFacts) pointFile = pointFileId(db, crds, d.crd, *in.crdFacts);
+    if (old) dropContent(db, old->id);
+
+    Stmt row(db, old ? "UPDATE drawings SET path = ?1, rel = ?2, stem = ?3, pl1_size = ?4, pl1_sha256 = ?5, "
+                       "pl2_size = ?6, pl2_sha256 = ?7, crd_path = ?8, crd_size = ?9, crd_sha256 = ?10, "
+                       "point_file = ?11, error = ?12, records = ?13, entities = ?14, layers = ?15, kinds = ?16, "
+                       "skipped = ?17, texts = ?18, sheet = ?19, minx = ?20, miny = ?21, maxx = ?22, maxy = ?23 "
+                       "WHERE id = ?24"
+                     : "INSERT INTO drawings(path, rel, stem, pl1_size, pl1_sha256, pl2_size, pl2_sha256, crd_path, "
+                       "crd_size, crd_sha256, point_file, error, records, entities, layers, kinds, skipped, texts, "
+                       "sheet, minx, miny, maxx, maxy) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                       "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
+    row.bind(1, d.pl1).bind(2, d.rel).bind(3, d.stem).bind(4, in.pl1Facts.size).bind(5, in.pl1Facts.sha256);
+    if (in.pl2Facts) row.bind(6, in.pl2Facts->size).bind(7, in.pl2Facts->sha256);
+    if (in.crdFacts) row.bind(8, d.crd).bind(9, in.crdFacts->size).bind(10, in.crdFacts->sha256);
+    row.bind(11, pointFile);
+    if (content) {
+        row.bind(13, content->records).bind(14, content->entities).bind(15, content->layers).bind(16, content->kinds);
+        row.bind(17, content->skipped).bind(18, static_cast<std::int64_t>(content->texts.size()));
+        row.bind(19, std::int64_t{content->sheet});
+        if (content->box) row.bind(20, content->box->minx).bind(21, content->box->miny).bind(22, content->box->maxx).bind(23, content->box->maxy);
+    } else {
+        row.bind(12, error);
+    }
+    if (old) row.bind(24, old->id);
+    row.run();
+    const std::int64_t id = old ? old->id : lastRowId(db);
+
+    if (content) {
+        if (content->box) {
+            Stmt box(db, "INSERT INTO drawing_extents(id, minx, maxx, miny, maxy) VALUES (?1, ?2, ?3, ?4, ?5)");
+            box.bind(1, id).bind(2, content->box->minx).bind(3, content->box->maxx).bind(4, content->box->miny);
+            box.bind(5, content->box->maxy).run();
+        }
+        Stmt text(db, "INSERT INTO texts(drawing, text, x, y) VALUES (?1, ?2, ?3, ?4)");
+        Stmt search(db, "INSERT INTO text_search(rowid, text) VALUES (?1, ?2)");
+        for (const TextHit& t : content->texts) {
+            text.bind(1, id).bind(2, t.text).bind(3, t.x).bind(4, t.y).run();
+            search.bind(1, lastRowId(db)).bind(2, t.text).run();
+        }
+    }
+    tx.commit();
+}
+
+bool sameInputs(const IndexedRow& r, const TreeDrawing& d, const DrawingInputs& in) {
+    const std::optional<std::string> crdPath = d.crd.empty() ? std::nullopt : std::optional(d.crd);
+    return r.rel == d.rel && r.pl1 == in.pl1Facts && r.pl2 == in.pl2Facts && r.crd == in.crdFacts && r.crdPath == crdPath;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+IndexDb::IndexDb(const std::string& path, Mode mode) : path_(path) {
+    std::error_code ec;
+    if (mode == Mode::Read && !std::filesystem::exists(path, ec))
+        throw IndexError(path + ": no such archive index (make one with --index)");
+    if (std::filesystem::is_directory(path, ec)) throw IndexError(path + ": a folder, not an archive index");
+    const int flags = mode == Mode::Read ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw IndexError(path + ": cannot be opened — " + msg);
+    }
+    // The file may come from anywhere: its schema is not trusted to run functions, and
+    // statements that could corrupt it are refused.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db_, 5000);
+
+    try {
+        std::int64_t appId = 0;
+        try {
+            appId = pragmaValue(*this, "PRAGMA application_id");
+        } catch (const SqlError& e) {
+            if (e.code == SQLITE_NOTADB) throw IndexError(path + ": not an archive index (not an SQLite database)");
+            throw;
+        }
+        if (appId == kIndexApplicationId) {
+            const std::int64_t version = pragmaValue(*this, "PRAGMA user_version");
+            if (version != kIndexSchemaVersion)
+                throw IndexError(path + ": an archive index of schema " + std::to_string(version) +
+                                 "; this program reads schema " + std::to_string(kIndexSchemaVersion));
+            return;
+        }
+        const bool blank = appId == 0 && pragmaValue(*this, "SELECT count(*) FROM sqlite_schema") == 0;
+        if (!blank) throw IndexError(path + ": not an archive index (another program's SQLite database)");
+        if (mode == Mode::Read) throw IndexError(path + ": not an archive index (an empty database)");
+        Transaction tx(*this);
+        exec(*this, kSchema);
+        // Constants of this program, not values from outside: PRAGMA takes no parameters.
+        exec(*this, ("PRAGMA application_id = " + std::to_string(kIndexApplicationId)).c_str());
+        exec(*this, ("PRAGMA user_version = " + std::to_string(kIndexSchemaVersion)).c_str());
+        tx.commit();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+IndexDb::~IndexDb() { sqlite3_close(db_); }
+
+IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
+    IndexStats st;
+    CrdFiles crds;
+    std::set<std::string> seen;
+    for (const TreeDrawing& d : drawings) {
+        if (!seen.insert(d.pl1).second) continue;   // the same file given twice
+        ++st.found;
+        const std::optional<IndexedRow> old = indexedRow(db, d.pl1);
+
+        DrawingInputs in;
+        std::string err;
+        bool readable = true;
+        if (auto b = readFile(d.pl1, err)) in.pl1 = std::move(*b), in.pl1Facts = factsOf(in.pl1);
+        else readable = false, err = "cannot be read — " + err;
+        if (readable && !d.pl2.empty()) {
+            if (auto b = readFile(d.pl2, err)) in.pl2 = std::move(*b), in.pl2Facts = factsOf(in.pl2);
+            else readable = false, err = "its PL2 " + d.pl2 + " cannot be read — " + err;
+        }
+        if (readable && !d.crd.empty()) {
+            in.crdFacts = crds.facts(d.crd, err);
+            if (!in.crdFacts) readable = false, err = "its CRD " + d.crd + " cannot be read — " + err;
+        }
+        if (!readable) {
+            // What the index held of it can no longer be vouched for.
+            if (old) {
+                Transaction tx(db);
+                dropDrawing(db, old->id);
+                tx.commit();
+            }
+            ++st.failed;
+            st.failures.push_back({d.pl1, err});
+            continue;
+        }
+
+        if (old && sameInputs(*old, d, in)) {
+            if (old->error) {
+                ++st.failed;
+                st.failures.push_back({d.pl1, *old->error});
+            } else {
+                ++st.unchanged;
+            }
+            continue;
+        }
+
+        std::optional<DrawingContent> content;
+        std::string error;
+        ++st.built;
+        try {
+            std::optional<CrdPoints> crd;
+            if (in.crdFacts) {
+                const std::vector<SurveyPoint>* pts = crds.points(d.crd, err);
+                if (!pts) throw std::runtime_error("its CRD " + d.crd + " cannot be read — " + err);
+                crd.emplace();
+                for (const SurveyPoint& p : *pts) crd->emplace(p.number, p.p);
+            }
+            content = contentOf(buildModel(in.pl1, in.pl2, crd ? &*crd : nullptr));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        writeDrawing(db, crds, d, in, old, content, error);
+        if (!content) {
+            ++st.failed;
+            st.failures.push_back({d.pl1, error});
+        } else {
+            ++(old ? st.updated : st.added);
+        }
+    }
+
+    // Drawings no longer under the folders, and CRD files no drawing uses.
+    Transaction tx(db);
+    std::vector<std::int64_t> gone;
+    {
+        Stmt all(db, "SELECT id, path FROM drawings");
+        while (all.step())
+            if (!seen.count(all.text(1))) gone.push_back(all.int64(0));
+    }
+    for (const std::int64_t id : gone) dropDrawing(db, id);
+    st.removed = static_cast<int>(gone.size());
+    exec(db, "DELETE FROM points WHERE file NOT IN (SELECT point_file FROM drawings WHERE point_file IS NOT NULL)");
+    exec(db, "DELETE FROM point_files WHERE id NOT IN (SELECT point_file FROM drawings WHERE point_file IS NOT NULL)");
+    tx.commit();
+    return st;
+}
+
+std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit) {
+    Stmt s(db,
+           "SELECT d.path, t.text, t.x, t.y FROM text_search "
+           "JOIN texts t ON t.id = text_search.rowid JOIN drawings d ON d.id = t.drawing "
+           "WHERE text_search MATCH ?1 ORDER BY text_search.rank, d.path, t.id LIMIT ?2");
+    s.bind(1, query).bind(2, std::int64_t{limit});
+    std::vector<TextHit> hits;
+    try {
+        while (s.step()) hits.push_back({s.text(0), s.text(1), s.real(2), s.real(3)});
+    } catch (const SqlError& e) {
+        // A plain error while matching is the query's: its syntax, or a column it names.
+        if (e.code != SQLITE_ERROR) throw;
+        std::string why = sqlite3_errmsg(db.handle());
+        if (why.rfind("fts5: ", 0) == 0) why.erase(0, 6);
+        throw QueryError(why);
+    }
+    return hits;
+}
+
+std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, double radius) {
+    std::vector<NearHit> hits;
+    if (!std::isfinite(north) || !std::isfinite(east) || !std::isfinite(radius) || radius < 0) return hits;
+    // The R*Tree keeps its boxes as 32-bit floats rounded outwards, so it never misses a
+    // drawing; the exact distance comes from the drawing's own extents.
+    Stmt s(db,
+           "SELECT d.path, d.minx, d.miny, d.maxx, d.maxy FROM drawing_extents e JOIN drawings d ON d.id = e.id "
+           "WHERE e.maxx >= ?1 AND e.minx <= ?2 AND e.maxy >= ?3 AND e.miny <= ?4");
+    s.bind(1, east - radius).bind(2, east + radius).bind(3, north - radius).bind(4, north + radius);
+    while (s.step()) {
+        const double minx = s.real(1), miny = s.real(2), maxx = s.real(3), maxy = s.real(4);
+        const double dx = std::max({minx - east, 0.0, east - maxx});
+        const double dy = std::max({miny - north, 0.0, north - maxy});
+        const double dist = std::hypot(dx, dy);
+        if (dist <= radius) hits.push_back({s.text(0), dist});
+    }
+    std::sort(hits.begin(), hits.end(), [](const NearHit& a, const NearHit& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.path < b.path;
+    });
+    return hits;
+}
+
+}  // namespace dl
