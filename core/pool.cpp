@@ -124,10 +124,12 @@ std::vector<SurveyPoint> readSurveyPoints(Bytes crd) {
     return out;
 }
 
-CrdPoints parseCRD(Bytes crd) {
-    CrdPoints pts;
-    for (const SurveyPoint& r : readSurveyPoints(crd)) pts.emplace(r.number, r.p);
-    return pts;
+CrdPoints pointMap(const std::vector<SurveyPoint>& points) {
+    CrdPoints map;
+    for (const SurveyPoint& r : points) map.emplace(r.number, r.p);
+    return map;
 }
+
+CrdPoints parseCRD(Bytes crd) { return pointMap(readSurveyPoints(crd)); }
 
 }  // namespace dl

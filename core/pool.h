@@ -52,6 +52,9 @@ struct SurveyPoint {
 // order of the file: the first accepted record of each number.
 std::vector<SurveyPoint> readSurveyPoints(Bytes crd);
 
+// Point number -> point of the surveyed points.
+CrdPoints pointMap(const std::vector<SurveyPoint>& points);
+
 // Point number -> point of every record that readSurveyPoints gives.
 CrdPoints parseCRD(Bytes crd);
 

@@ -150,4 +150,11 @@ void Canvas::panStep(int right, int down) {
     draw();
 }
 
+void Canvas::centreOn(Pt world, std::optional<double> k) {
+    if (!viewer_.state.model) return;
+    const Viewport vp = viewport();
+    viewer_.state.view = centredOn(vp, world, k.value_or(vp.view.k));
+    draw();
+}
+
 }  // namespace dl

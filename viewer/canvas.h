@@ -1,6 +1,8 @@
 // The drawing surface of the stage (viewer/stage.h): painting and pointer handling.
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -31,6 +33,8 @@ public:
     // stage in a screen direction (right/down = +1, left/up = -1). Nothing without a drawing.
     void zoomStep(bool zoomIn);
     void panStep(int right, int down);
+    // Shows the world point at the stage centre at scale k (the current scale when none).
+    void centreOn(Pt world, std::optional<double> k = std::nullopt);
     void setColors(const Palette& p) { colors_ = p; }
 
     // The view, turn and stage size that mappings use now.

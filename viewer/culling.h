@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ struct EntityReach {
 };
 
 EntityReach entityReach(const Entity& e);
+
+// A text's rotation as drawn, in degrees. One that is not a number counts as 0, and so
+// does an infinite one, damage of the same kind, and one too large to have a value in
+// degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
+// (An insert's rotation follows the same rule: Insert::rotation().)
+inline double textTurnDeg(double rot) { return std::isfinite(rot * 180) ? rot * (180 / std::numbers::pi) : 0; }
 
 // A drawing text as it is shown: every caret becomes the degree sign.
 std::string withDegreeSigns(std::string s);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPointer>
 
 #include "host/base64.h"
 #include "viewer/qt_bytes.h"
@@ -37,6 +38,17 @@ void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QB
                                 done(SaveResult{SaveResult::Failed, chosen, error});
                             });
                     });
+}
+
+void saveWithNote(Viewer& viewer, const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,
+                  const SaveFilter& filter, const QString& what) {
+    QPointer<Viewer> v(&viewer);
+    const qsizetype size = bytes.size();
+    deskSaveBytes(host, defaultName, bytes, filter.name, filter.extensions, [v, what, size](const SaveResult& r) {
+        if (!v || r.outcome == SaveResult::Cancelled) return;
+        if (r.outcome == SaveResult::Failed) v->setMsg(msgNotSaved(r.path, r.error));
+        else v->setMsg(QStringLiteral("%1: %2, %3 bytes").arg(r.path, what).arg(size));
+    });
 }
 
 std::optional<QList<IncomingFile>> filesFromCliAnswer(const QJsonValue& answer) {

@@ -66,6 +66,11 @@ void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QB
                    const QString& filterName, const QStringList& extensions,
                    std::function<void(const SaveResult&)> done);
 
+// deskSaveBytes, with the outcome on the viewer's status line: "{path}: {what}, {n}
+// bytes" after a save, msgNotSaved after a failed one, nothing after a cancelled dialog.
+void saveWithNote(Viewer& viewer, const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,
+                  const SaveFilter& filter, const QString& what);
+
 // Sends `cli_files` and hands the named files, in order and in one call, to `handOver`.
 // An empty list, a rejected request or an answer that does not decode hands over nothing.
 void requestCliFiles(const DesktopHost& host, std::function<void(const QList<IncomingFile>&)> handOver);

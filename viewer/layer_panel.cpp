@@ -65,25 +65,10 @@ void LayerRow::mouseReleaseEvent(QMouseEvent* e) {
 LayerPanel::LayerPanel(Viewer& viewer, QWidget* parent)
     : QWidget(parent),
       viewer_(viewer),
-      btnAll_(new QPushButton(QStringLiteral("all"), this)),
-      btnNone_(new QPushButton(QStringLiteral("none"), this)),
+      btnAll_(smallButton(QStringLiteral("all"), "btnAll", QString(), this)),
+      btnNone_(smallButton(QStringLiteral("none"), "btnNone", QString(), this)),
       list_(new QWidget) {
-    auto* heading = new QLabel(QStringLiteral("Layers"), this);
-    heading->setObjectName(QStringLiteral("heading"));
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = monoFont(11, QFont::Normal, 0.18);
-    headingFont.setCapitalization(QFont::AllUppercase);
-    heading->setFont(headingFont);
-    heading->setContentsMargins(12, 10, 12, 6);
-
-    for (QPushButton* b : {btnAll_, btnNone_}) {
-        b->setProperty("small", true);
-        b->setFont(monoFont(11, QFont::Normal, 0.06));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::TabFocus);
-    }
-    btnAll_->setObjectName(QStringLiteral("btnAll"));
-    btnNone_->setObjectName(QStringLiteral("btnNone"));
+    QLabel* heading = panelHeading(QStringLiteral("Layers"), this);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 8);
     buttons->setSpacing(6);

@@ -15,16 +15,19 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/version.h"
 #include "viewer/batch_run.h"
 #include "viewer/export_command.h"
+#include "viewer/find_bar.h"
 #include "viewer/focus_ring.h"
 #include "viewer/layer_panel.h"
 #include "viewer/plot_dialog.h"
 #include "viewer/stage.h"
+#include "viewer/survey_panel.h"
 #include "viewer/widgets.h"
 
 namespace dl {
@@ -44,6 +47,8 @@ const QStringList kBatchEndings = {".pl1", ".pl2", ".PL1", ".PL2"};
 
 constexpr int kSideWidth = 252;
 constexpr int kNarrowSideWidth = 170;
+constexpr int kSurveyWidth = 420;
+constexpr int kNarrowSurveyWidth = 300;
 constexpr int kNarrowWindow = 720;
 constexpr int kCoordMinWidth = 230;
 
@@ -74,18 +79,16 @@ QCheckBox* headerCheck(const QString& text, const char* name, const QString& tip
     return c;
 }
 
-QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(parent->font());
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 // A tooltip with the keys that do the same: "{tip} ({keys})", or the keys alone.
 QString withKeys(const QString& tip, const QStringList& keys) {
     const QString k = keys.join(QLatin1String(", "));
     return tip.isEmpty() ? k : QStringLiteral("%1 (%2)").arg(tip, k);
+}
+
+// The host of a window without one: it cannot save.
+const DesktopHost& noHost() {
+    static const DesktopHost none;
+    return none;
 }
 
 void setEnabledWithCursor(QWidget* w, bool on) {
@@ -122,8 +125,10 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     auto* main = new QHBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
+    findBar_ = new FindBar(viewer_, *stage_->canvas(), stage_);
     main->addWidget(buildSide());
     main->addWidget(stage_, 1);
+    main->addWidget(buildSurvey());
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -133,8 +138,7 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     v->addLayout(main, 1);
     v->addWidget(buildFooter());
 
-    static const DesktopHost kNoHost;
-    batch_ = new BatchRun(viewer_, *prog_, host_ ? *host_ : kNoHost, [this] { repaint(); }, this);
+    batch_ = new BatchRun(viewer_, *prog_, host_ ? *host_ : noHost(), [this] { repaint(); }, this);
     wireViewer();
     installShortcuts();
     restoreToggles();
@@ -246,6 +250,36 @@ QWidget* MainWindow::buildSide() {
     return side_;
 }
 
+// The report over the point list, the border between them movable; hidden until the
+// survey switch in the footer shows it.
+QWidget* MainWindow::buildSurvey() {
+    survey_ = new QWidget(this);
+    survey_->setObjectName(QStringLiteral("surveyPanel"));
+    survey_->setAttribute(Qt::WA_StyledBackground);
+    survey_->setFixedWidth(kSurveyWidth);
+    const DesktopHost& host = host_ ? *host_ : noHost();
+    report_ = new ReportPanel(viewer_, host, survey_);
+    points_ = new PointPanel(viewer_, host, survey_);
+    auto* split = new QSplitter(Qt::Vertical, survey_);
+    split->setObjectName(QStringLiteral("surveySplit"));
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    split->addWidget(report_);
+    split->addWidget(points_);
+    auto* v = new QVBoxLayout(survey_);
+    v->setContentsMargins(1, 0, 0, 0);   // the left border
+    v->setSpacing(0);
+    v->addWidget(split);
+    survey_->hide();
+    connect(points_, &PointPanel::pointActivated, this, [this](Pt p) { stage_->canvas()->centreOn(p); });
+    return survey_;
+}
+
+void MainWindow::showSurvey(bool on) {
+    survey_->setVisible(on);
+    if (chkSurvey_->isChecked() != on) chkSurvey_->setChecked(on);
+}
+
 QWidget* MainWindow::buildFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("footer"));
@@ -259,6 +293,15 @@ QWidget* MainWindow::buildFooter() {
     msg_->setObjectName(QStringLiteral("msg"));
     msg_->setFont(footer->font());
     msg_->setText(viewer_.message());
+    // The survey panels' switch sits in the footer, by the status line that measuring
+    // writes to; the header has no room left at common window widths.
+    chkSurvey_ = headerCheck(QStringLiteral("survey"), "chkSurvey",
+                             QStringLiteral("survey panels: the inverse and closure of the measuring chain, curve data, "
+                                            "the CRD points"),
+                             footer);
+    chkSurvey_->setProperty("small", true);
+    chkSurvey_->setFont(monoFont(11, QFont::Normal, 0.06));
+    connect(chkSurvey_, &QCheckBox::toggled, this, &MainWindow::showSurvey);
     QLabel* version = plainLabel(QStringLiteral("v") + QLatin1String(kVersionShort), "version", footer);
     version->setProperty("role", QStringLiteral("dim"));
     auto* h = new QHBoxLayout(footer);
@@ -267,6 +310,7 @@ QWidget* MainWindow::buildFooter() {
     h->addWidget(coord_);
     h->addWidget(zoomlbl_);
     h->addWidget(msg_, 1);
+    h->addWidget(chkSurvey_);
     h->addWidget(version);
     return footer;
 }
@@ -335,13 +379,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
         const bool dark = prefersDark(QGuiApplication::palette());
         if (dark != dark_) applyScheme(dark);
     }
-    // Escape anywhere in the window clears the measurement while measuring; otherwise
+    // Escape in the find bar closes it. Anywhere else in the window it clears the
+    // measurement while measuring, or else closes the find bar when it is open; otherwise
     // the key is left to whoever wants it.
-    if (e->type() == QEvent::KeyPress && viewer_.state.measOn &&
-        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        viewer_.measEscape();
-        return true;
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        const bool inFindBar = findBar_->isAncestorOf(static_cast<QWidget*>(watched));
+        if (findBar_->isVisible() && (inFindBar || !viewer_.state.measOn)) {
+            findBar_->closeBar();
+            return true;
+        }
+        if (viewer_.state.measOn) {
+            viewer_.measEscape();
+            return true;
+        }
     }
     if (host_ && e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this)
@@ -376,15 +427,13 @@ void MainWindow::chooseBatchFiles() {
 }
 
 void MainWindow::exportDxf() {
-    static const DesktopHost kNoHost;
-    dl::exportDxf(viewer_, host_ ? *host_ : kNoHost);
+    dl::exportDxf(viewer_, host_ ? *host_ : noHost());
 }
 
 PlotDialog* MainWindow::plot() {
     if (!viewer_.state.model) return nullptr;
     if (!plotDialog_) {
-        static const DesktopHost kNoHost;
-        plotDialog_ = new PlotDialog(viewer_, host_ ? *host_ : kNoHost, remembered_, [this] {
+        plotDialog_ = new PlotDialog(viewer_, host_ ? *host_ : noHost(), remembered_, [this] {
             const Viewport vp = stage_->canvas()->viewport();
             return QSizeF(vp.W, vp.H);
         }, this);
@@ -434,7 +483,10 @@ void MainWindow::rememberSaveFolders() {
                                                          std::function<void(const std::optional<QString>&)> done) {
         const DialogFolder purpose = filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip
                                      : filter.extensions.contains(QStringLiteral("dxf")) ? DialogFolder::ExportDxf
-                                                                                          : DialogFolder::Plot;
+                                     : filter.extensions.contains(QStringLiteral("csv")) ||
+                                             filter.extensions.contains(QStringLiteral("txt"))
+                                         ? DialogFolder::Survey
+                                         : DialogFolder::Plot;
         const QString folder = remembered_.folder(purpose);
         QPointer<MainWindow> self(this);
         dialog(folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName), filter,
@@ -449,8 +501,10 @@ void MainWindow::restoreToggles() {
     if (!remembered_.active()) return;
     chkStitch_->setChecked(remembered_.stitch());
     chkSheet_->setChecked(remembered_.sheet());
+    chkSurvey_->setChecked(remembered_.survey());
     connect(chkStitch_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setStitch(on); });
     connect(chkSheet_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setSheet(on); });
+    connect(chkSurvey_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setSurvey(on); });
 }
 
 // Every key of the window, with the button whose tooltip names it. The keys work
@@ -476,6 +530,9 @@ void MainWindow::installShortcuts() {
         {{seq(Qt::Key_Down)}, [this] { stage_->canvas()->panStep(0, 1); }, nullptr},
         {{seq(Qt::Key_R)}, [this] { viewer_.rotate(); }, btnRot_},
         {{seq(Qt::Key_M)}, [this] { viewer_.toggleMeasure(); }, btnMeas_},
+        {{seq(Qt::CTRL | Qt::Key_F)}, [this] { findBar_->open(); }, nullptr},
+        {{seq(Qt::Key_F3)}, [this] { findBar_->next(); }, findBar_->nextButton()},
+        {{seq(Qt::SHIFT | Qt::Key_F3)}, [this] { findBar_->previous(); }, findBar_->previousButton()},
         {{seq(Qt::CTRL | Qt::Key_Q)}, [this] { close(); }, nullptr},
     };
     for (const Key& k : keys) {
@@ -513,6 +570,7 @@ void MainWindow::applyScheme(bool dark) {
 void MainWindow::resizeEvent(QResizeEvent* e) {
     const bool narrow = width() <= kNarrowWindow;
     side_->setFixedWidth(narrow ? kNarrowSideWidth : kSideWidth);
+    survey_->setFixedWidth(narrow ? kNarrowSurveyWidth : kSurveyWidth);
     coord_->setMinimumWidth(narrow ? 0 : kCoordMinWidth);
     QWidget::resizeEvent(e);
 }

@@ -1,6 +1,7 @@
 // The main window: header bar with every command, the batch progress strip, the side
-// panel (layers and statistics) beside the drawing stage, and the footer with the
-// coordinate readout, zoom label, status message and version.
+// panel (layers and statistics) beside the drawing stage with its find bar, the survey
+// panels (report and points) that can be shown on the stage's other side, and the footer
+// with the coordinate readout, zoom label, status message and version.
 #pragma once
 
 #include <functional>
@@ -25,9 +26,12 @@ namespace dl {
 class BatchRun;
 class DrawingStage;
 class ElidedLabel;
+class FindBar;
 class LayerPanel;
 class PlotDialog;
+class PointPanel;
 class ProgressStrip;
+class ReportPanel;
 class StatsBox;
 
 // Addresses of the product's web site.
@@ -80,6 +84,12 @@ public:
     StatsBox* statsBox() const { return stats_; }
     ProgressStrip* progress() const { return prog_; }
     BatchRun* batch() const { return batch_; }
+    QWidget* surveyPanel() const { return survey_; }   // the report and the points, beside the stage
+    ReportPanel* reportPanel() const { return report_; }
+    PointPanel* pointPanel() const { return points_; }
+    FindBar* findBar() const { return findBar_; }
+    // Shows or hides the survey panels (the "survey" button).
+    void showSurvey(bool on);
     QWidget* control(const char* name) const;   // by object name, e.g. "btnExport"
     QString statusText() const;
 
@@ -91,6 +101,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildSide();
+    QWidget* buildSurvey();
     QWidget* buildFooter();
     void wireViewer();
     void installShortcuts();
@@ -126,12 +137,17 @@ private:
     QPushButton* batchInput_ = nullptr;
     QPushButton* btnExport_ = nullptr;
     QPushButton* btnPlot_ = nullptr;
+    QCheckBox* chkSurvey_ = nullptr;
     QPointer<PlotDialog> plotDialog_;
     ProgressStrip* prog_ = nullptr;
     QWidget* side_ = nullptr;
     LayerPanel* layers_ = nullptr;
     StatsBox* stats_ = nullptr;
     DrawingStage* stage_ = nullptr;
+    QWidget* survey_ = nullptr;
+    ReportPanel* report_ = nullptr;
+    PointPanel* points_ = nullptr;
+    FindBar* findBar_ = nullptr;
     QLabel* coord_ = nullptr;
     QLabel* zoomlbl_ = nullptr;
     ElidedLabel* msg_ = nullptr;

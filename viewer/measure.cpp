@@ -37,17 +37,22 @@ std::vector<Pt> snapCandidates(const Model& m) {
     return out;
 }
 
-Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k) {
+Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k) { return snapTarget({candidates}, p, k).value_or(p); }
+
+std::optional<Pt> snapTarget(std::initializer_list<std::span<const Pt>> lists, Pt p, double k) {
     double best = kSnapPixels / k;
     const Pt* chosen = nullptr;
-    for (const Pt& c : candidates) {
-        const double d = dist(c, p);
-        if (d < best) {
-            best = d;
-            chosen = &c;
+    for (const std::span<const Pt> list : lists) {
+        for (const Pt& c : list) {
+            const double d = dist(c, p);
+            if (d < best) {
+                best = d;
+                chosen = &c;
+            }
         }
     }
-    return chosen ? *chosen : p;
+    if (!chosen) return std::nullopt;
+    return *chosen;
 }
 
 std::string brg(double dx, double dy) {
@@ -91,7 +96,7 @@ std::string measReport(const std::vector<Pt>& pts) {
 std::vector<MeasSegment> labelledSegments(const std::vector<Pt>& pts, bool done) {
     std::vector<MeasSegment> out;
     for (std::size_t i = 1; i < pts.size(); ++i) out.push_back({pts[i - 1], pts[i]});
-    if (done && pts.size() > 2) out.push_back({pts.back(), pts.front()});
+    if (done && pts.size() > 2 && dist(pts.back(), pts.front()) >= kSamePointFeet) out.push_back({pts.back(), pts.front()});
     return out;
 }
 

@@ -3,6 +3,9 @@
 // world points (feet); the clicks and the overlay live with the drawing surface.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,11 @@ std::vector<Pt> snapCandidates(const Model& m);
 // near ones the first), or the point itself.
 Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k);
 
+// The same rule over several lists of candidates taken as one, in the order given (the
+// drawing's, then the surveyed points, say): the candidate a click snaps to, or none
+// when none is closer than kSnapPixels.
+std::optional<Pt> snapTarget(std::initializer_list<std::span<const Pt>> lists, Pt p, double k);
+
 // Degrees as whole degrees, minutes and seconds, the seconds rounded (a half up) and
 // carried: 36.99998611 is 37°00'00". UTF-8, e.g. "89°59'59\"".
 std::string degreesMinutesSeconds(double degrees);
@@ -40,7 +48,7 @@ extern const char* const kMeasPrompt;     // "measure: click points, double-clic
 extern const char* const kMeasCleared;    // "measure: cleared"
 
 // The segments that carry a length label: consecutive pairs, and the closing side when
-// the chain is finished and has more than two points.
+// the chain is finished, has more than two points and does not already end on its first.
 struct MeasSegment {
     Pt a, b;
 };

@@ -47,6 +47,9 @@ constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashe
 constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
 constexpr double kLongChainPx = 1e5;          // a longer measurement chain is cut to the view
 constexpr int kMeasFontPx = 11;
+constexpr double kFoundWidth = 2, kFoundFillAlpha = 0.15;   // the find bar's box round its text
+constexpr double kPointRingPx = 3;            // surveyed points: ring radius,
+constexpr double kPointLabelReachPx = 60;     // and how far the number reaches from the point
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and
 // anti-aliasing stay within this many pixels of an entity's geometry.
 constexpr double kCullMarginPx = 3;
@@ -75,12 +78,6 @@ const QFont& measureFont() {
     static const QFont f = monoFont(kMeasFontPx, QFont::Bold);
     return f;
 }
-
-// A text's rotation as drawn, in degrees. One that is not a number counts as 0, and so
-// does an infinite one, damage of the same kind, and one too large to have a value in
-// degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
-// (An insert's rotation follows the same rule: Insert::rotation().)
-double textTurnDeg(double rot) { return std::isfinite(rot * 180) ? rot * kDeg : 0; }
 
 // Adds an arc in Qt's angle convention: degrees, counter-clockwise on a surface whose y
 // points down, that is through the point (cx + r cos a, cy - r sin a).
@@ -185,6 +182,8 @@ struct PaintRun {
     void insert(const Insert& i);
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
+    void foundBox(const QColor& colour);
+    void surveyPoints();
     void overlayPath();
     void longDashedChain(const std::vector<MeasSegment>& segments, QPen pen);
     void overlayLabels();
@@ -448,6 +447,44 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
     }
 }
 
+// The text the find bar shows: its box outlined and lightly filled, on the screen frame.
+void PaintRun::foundBox(const QColor& colour) {
+    if (!s.found) return;
+    QPolygonF box;
+    for (const Pt& c : *s.found) {
+        const Pt q = rotpt(vp, {sx(c.x), sy(c.y)});
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+        box << QPointF(q.x, q.y);
+    }
+    QColor fill = colour;
+    fill.setAlphaF(kFoundFillAlpha);
+    p.setPen(QPen(colour, kFoundWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(fill);
+    p.drawPolygon(box);
+    p.setBrush(Qt::NoBrush);
+    penSet = false;
+}
+
+// The surveyed points of the CRD file on the screen frame: a small ring on each point in
+// view, with its number beside it, upright in every turn, once the scale leaves room.
+void PaintRun::surveyPoints() {
+    if (!s.showPoints || s.crdList.empty()) return;
+    const double pad = (kPointRingPx + kPointLabelReachPx) / vp.view.k;
+    const bool labelled = pxPerFoot() > kMarkerLabelMinK;
+    p.setPen(QPen(ink, 1));
+    penSet = false;
+    p.setFont(markerFont());
+    markerFontSet = true;
+    for (const SurveyPoint& sp : s.crdList) {
+        if (sp.p.x + pad < cullBox.x0 || sp.p.x - pad > cullBox.x1 || sp.p.y + pad < cullBox.y0 ||
+            sp.p.y - pad > cullBox.y1)
+            continue;
+        const Pt q = rotpt(vp, {sx(sp.p.x), sy(sp.p.y)});
+        p.drawEllipse(QPointF(q.x, q.y), kPointRingPx, kPointRingPx);
+        if (labelled) p.drawText(QPointF(q.x + kPointRingPx + 2, q.y - kPointRingPx - 1), QString::number(sp.number));
+    }
+}
+
 // The measuring chain in the turned frame: one dashed path through the points, closed
 // when finished, and a filled square on each point.
 void PaintRun::overlayPath() {
@@ -537,6 +574,10 @@ std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palett
     run.grid(colors.grid);
     run.layers();
     run.ink = colors.ink;
+    p.setTransform(device);
+    run.foundBox(colors.amber);
+    run.surveyPoints();
+    p.setTransform(run.turned);
     run.overlayPath();
     p.setTransform(device);
     run.overlayLabels();

@@ -1,6 +1,7 @@
 // Painting the open drawing: the background grid, every visible layer in the ink colour
 // (dash patterns, arcs, stroke lettering, library symbols or their fallback marker), the
-// measurement overlay, and the zoom label's text.
+// overlays of the window (the find bar's box, the surveyed points, the measuring chain),
+// and the zoom label's text.
 #pragma once
 
 #include <array>

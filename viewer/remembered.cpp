@@ -10,6 +10,7 @@ namespace {
 const char* const kGeometryKey = "window/geometry";
 const char* const kStitchKey = "toggles/stitch";
 const char* const kSheetKey = "toggles/sheet";
+const char* const kSurveyKey = "toggles/survey";
 const char* const kRecentKey = "recent/drawings";
 const char* const kPlotPaperKey = "plot/paper";
 const char* const kPlotOrientationKey = "plot/orientation";
@@ -31,6 +32,7 @@ QString folderKey(DialogFolder d) {
     case DialogFolder::ExportDxf: return QStringLiteral("folders/exportDxf");
     case DialogFolder::SaveZip: return QStringLiteral("folders/saveZip");
     case DialogFolder::Plot: return QStringLiteral("folders/plot");
+    case DialogFolder::Survey: return QStringLiteral("folders/survey");
     }
     return QStringLiteral("folders/other");
 }
@@ -77,6 +79,10 @@ void Remembered::setStitch(bool on) {
 }
 void Remembered::setSheet(bool on) {
     if (store_) store_->setValue(QLatin1String(kSheetKey), on);
+}
+bool Remembered::survey() const { return store_ && store_->value(QLatin1String(kSurveyKey), false).toBool(); }
+void Remembered::setSurvey(bool on) {
+    if (store_) store_->setValue(QLatin1String(kSurveyKey), on);
 }
 
 // Each entry is stored as the list [PL1, PL2, CRD]; an entry of another shape (from a

@@ -1,5 +1,5 @@
 // What the desktop program remembers from one run to the next: the window's place and
-// size, the folder each file dialog was last used in, the stitch and sheet toggles, the
+// size, the folder each file dialog was last used in, the stitch, sheet and survey toggles, the
 // drawings opened recently and the Plot dialog's last choices. Kept in the user's settings store (QSettings); a window
 // given no store remembers nothing, which is how the tests of the bare window run.
 #pragma once
@@ -37,7 +37,7 @@ QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& 
 QString recentLabel(const RecentDrawing& d);
 
 // The file dialogs whose folders are remembered, one each.
-enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot };
+enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot, Survey };
 
 // The resolutions of PNG plots that the Plot dialog offers.
 inline constexpr int kPlotDpiMin = 10, kPlotDpiMax = 2400;
@@ -72,6 +72,9 @@ public:
     bool sheet() const;
     void setStitch(bool on);
     void setSheet(bool on);
+    // Whether the survey panels were shown.
+    bool survey() const;
+    void setSurvey(bool on);
 
     QList<RecentDrawing> recent() const;
     void addRecent(const RecentDrawing& d);

@@ -75,6 +75,7 @@ QPushButton:disabled {
   background: {panel2Disabled}; color: {dimDisabled}; border-color: {lineDisabled};
 }
 QPushButton[small="true"] { padding: 3px 8px; }
+QCheckBox[button="true"][small="true"] { padding: 0px 8px; }
 QPushButton[active="true"] { border-color: {amber}; color: {amber}; }
 QPushButton[primary="true"] { background: {btnbg}; border-color: {btnbg}; color: {btnfg}; }
 QPushButton[primary="true"]:hover { background: {btnbg2}; color: {btnfg}; }
@@ -105,10 +106,31 @@ QFrame#dropFrame QLabel#dropFirst { color: {ink}; }
 QFrame#dropFrame[dragOver="true"] { border-color: {amber}; }
 QFrame#dropFrame[dragOver="true"] QLabel, QFrame#dropFrame[dragOver="true"] QLabel#dropFirst { color: {amber}; }
 
+QWidget#surveyPanel { background: {panel}; border-left: 1px solid {line}; }
+QSplitter#surveySplit::handle { background: {line}; }
+QTableView {
+  background: {panel}; color: {ink}; border: none; gridline-color: {panel2};
+  selection-background-color: {panel2}; selection-color: {amber}; outline: none;
+}
+QHeaderView { background: {panel}; }
+QHeaderView::section {
+  background: {panel}; color: {dim}; border: none; border-bottom: 1px solid {line}; padding: 2px 6px;
+}
+QTableCornerButton::section { background: {panel}; border: none; }
+QLineEdit {
+  background: {bg}; color: {ink}; border: 1px solid {line}; border-radius: 2px; padding: 3px 6px;
+  selection-background-color: {ink}; selection-color: {bg};
+}
+QFrame#findBar { background: {panel}; border: 1px solid {line}; border-radius: 3px; }
+
 QScrollBar:vertical { background: {panel}; width: 8px; margin: 0; border: none; }
 QScrollBar::handle:vertical { background: {panel2}; border: 1px solid {line}; border-radius: 2px; min-height: 24px; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+QScrollBar:horizontal { background: {panel}; height: 8px; margin: 0; border: none; }
+QScrollBar::handle:horizontal { background: {panel2}; border: 1px solid {line}; border-radius: 2px; min-width: 24px; }
+QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; }
+QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }
 )";
 
 }  // namespace

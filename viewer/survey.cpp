@@ -144,6 +144,22 @@ std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach) 
     return best;
 }
 
+std::optional<int> crdNumberAt(const std::vector<SurveyPoint>& points, Pt p) {
+    for (const SurveyPoint& sp : points)
+        if (dist(sp.p, p) < kSamePointFeet) return sp.number;
+    return std::nullopt;
+}
+
+ReportTable rowsOf(const ReportTable& t, const std::vector<std::size_t>& rows) {
+    ReportTable out{t.title, t.header, {}};
+    std::vector<std::size_t> order = rows;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    for (const std::size_t i : order)
+        if (i < t.rows.size()) out.rows.push_back(t.rows[i]);
+    return out;
+}
+
 std::string tableAsTsv(const ReportTable& t) {
     std::string out = joined(t.header, "\t", asIs);
     for (const auto& row : t.rows) out += joined(row, "\t", asIs);

@@ -57,6 +57,14 @@ ReportTable curveReport(const Arc& a);
 // no arc is that close. Only arcs with a finite radius and angles count.
 std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach);
 
+// The number of the first surveyed point (in file order) that lies at `p`, within
+// kSamePointFeet: a click snapped to a line end on a surveyed corner is at that point.
+std::optional<int> crdNumberAt(const std::vector<SurveyPoint>& points, Pt p);
+
+// The table with only the rows at the given positions (in table order, positions past the
+// end left out): what the report panel copies when rows are selected.
+ReportTable rowsOf(const ReportTable& t, const std::vector<std::size_t>& rows);
+
 // The table as text: tab-separated lines (the clipboard), comma-separated values quoted
 // where CSV needs it, or columns aligned for reading and printing; LF line ends.
 std::string tableAsTsv(const ReportTable& t);

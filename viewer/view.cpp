@@ -86,6 +86,10 @@ ViewTf panBy(const Viewport& v, double dx, double dy) {
     return unlessUnusable(t, v.view);
 }
 
+ViewTf centredOn(const Viewport& v, Pt world, double k) {
+    return unlessUnusable(ViewTf{world.x - v.W / 2 / k, world.y - v.H / 2 / k, k}, v.view);
+}
+
 int gridStep(double k) {
     if (100 * k >= kGridMinGap) return 100;
     if (500 * k >= kGridMinGap) return 500;

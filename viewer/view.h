@@ -59,6 +59,10 @@ ViewTf wheelZoom(const Viewport& v, Pt pointer, bool zoomIn);
 // numbers keeps it unchanged.
 ViewTf panBy(const Viewport& v, double dx, double dy);
 
+// The view at scale k that shows the world point at the stage centre (which every turn
+// leaves in place); the view as it is when that would not be finite.
+ViewTf centredOn(const Viewport& v, Pt world, double k);
+
 // The grid spacing in feet at scale k: 100, 500, or 0 for no grid.
 int gridStep(double k);
 

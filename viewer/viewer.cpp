@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <span>
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "core/geometry.h"
 #include "viewer/measure.h"
 #include "viewer/qt_bytes.h"
+#include "viewer/survey.h"
 
 namespace dl {
 namespace {
@@ -106,8 +108,13 @@ void Viewer::readLater(const IncomingFile& f, void (Viewer::*handle)(const Incom
 }
 
 void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
-    state.crdPts = parseCRD(asBytes(bytes));
+    // The records once, for the point list; the map that resolves point references is
+    // made of the same records.
+    state.crdList = readSurveyPoints(asBytes(bytes));
+    state.crdPts = pointMap(state.crdList);
     state.crdPath = f.path;
+    emit pointsChanged();
+    if (state.showPoints) draw();
     const bool pl1Pending = state.pend.pl1.has_value();
     if (pl1Pending && !openModel(*state.pend.name, *state.pend.pl1, state.pend.pl2.value_or(QByteArray())))
         return;
@@ -138,8 +145,10 @@ bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteAr
     }
     state.model = std::move(built);
     state.snap.reset();   // the snap candidates belong to the model they came from
+    state.found.reset();
     state.baseName = name;
     regroup(state);
+    emit assembledChanged();
     state.layerVis.clear();
     for (const LayerGroup& g : state.byLayer) state.layerVis[g.layer] = true;
     emit layersRebuilt();
@@ -155,6 +164,7 @@ bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteAr
 void Viewer::reassemble() {
     if (!state.model) return;
     regroup(state);
+    emit assembledChanged();
     emit repaintRequested();
 }
 
@@ -183,15 +193,40 @@ void Viewer::toggleMeasure() {
         setMsg(state.model ? QStringLiteral("%1 ready").arg(state.baseName) : QString());
     }
     emit measuringChanged(state.measOn);
+    emit reportChanged();
     draw();
 }
 
 void Viewer::measClick(Pt world) {
     if (!state.measOn || !state.model) return;
-    if (state.measDone) clearChain();   // a click after finishing starts a new chain
     if (!state.snap) state.snap = snapCandidates(*state.model);
-    state.measPts.push_back(measSnap(*state.snap, world, state.view.k));
+    std::vector<Pt> points;
+    if (state.showPoints)
+        for (const SurveyPoint& p : state.crdList) points.push_back(p.p);
+    // The first point of the chain being measured, so that a figure can be finished on it.
+    const bool fresh = state.measDone || state.measPts.empty();
+    const std::span<const Pt> first = fresh ? std::span<const Pt>() : std::span<const Pt>(state.measPts.data(), 1);
+    const double k = state.view.k;
+    const std::optional<Pt> target = snapTarget({*state.snap, points, first}, world, k);
+    if (!target) {
+        if (std::optional<Arc> arc = arcNear(state.assembled, world, kSnapPixels / k)) {
+            state.measCurve = arc;
+            emit reportChanged();
+            return;
+        }
+    }
+    if (state.measDone) clearChain();   // a click after finishing starts a new chain
+    state.measCurve.reset();
+    const Pt at = target.value_or(world);
+    // The first point's own number goes with it when the figure is finished on it.
+    std::optional<int> number;
+    if (target && !fresh && *target == state.measPts.front()) number = measChain(state).front().crd;
+    else if (target && state.showPoints) number = crdNumberAt(state.crdList, at);
+    state.measCrd.resize(state.measPts.size());
+    state.measPts.push_back(at);
+    state.measCrd.push_back(number);
     measReport();
+    emit reportChanged();
     draw();
 }
 
@@ -201,8 +236,10 @@ void Viewer::measFinish() {
     // The second click of the double-click added the last point once more.
     const Pt a = pts[pts.size() - 2], b = pts.back();
     if (dist(a, b) < kSamePointFeet) pts.pop_back();
+    state.measCrd.resize(pts.size());
     state.measDone = true;
     measReport();
+    emit reportChanged();
     draw();
 }
 
@@ -210,14 +247,34 @@ void Viewer::measEscape() {
     if (!state.measOn) return;
     clearChain();
     setMsg(QString::fromUtf8(kMeasCleared));
+    emit reportChanged();
+    draw();
+}
+
+void Viewer::closeFigure() {
+    if (!state.measOn || state.measPts.size() < 3 || chainClosed(state)) return;
+    state.measDone = true;
+    state.measClosed = true;
+    state.measCurve.reset();
+    measReport();
+    emit reportChanged();
     draw();
 }
 
 void Viewer::clearChain() {
     state.measPts.clear();
+    state.measCrd.clear();
     state.measDone = false;
+    state.measClosed = false;
+    state.measCurve.reset();
 }
 
 void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.measPts))); }
+
+void Viewer::setShowPoints(bool on) {
+    if (state.showPoints == on) return;
+    state.showPoints = on;
+    draw();
+}
 
 }  // namespace dl

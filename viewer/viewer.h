@@ -61,12 +61,24 @@ public:
     // click adds a point (snapped to the drawing), a double-click finishes the chain and
     // Escape clears it. Clicks and the finish need a drawing; the caller tells clicks
     // from drags.
+    //
+    // A click snaps to the nearest line end or vertex, then (while the points are shown)
+    // surveyed point, then the chain's own first point, within kSnapPixels; it carries
+    // the number of the surveyed point it landed on. A click that snaps to nothing but
+    // lies that close to an arc reports the curve and adds no point, so that the chain
+    // being measured stays as it is; the next point added reports the chain again.
     void toggleMeasure();
     void measClick(Pt world);
     void measFinish();
     void measEscape();
+    // Finishes the chain as a closed figure (three points or more): the report adds the
+    // closing leg back to the first point and the closure.
+    void closeFigure();
     void measReport();   // the status message from the chain
-    void clearChain();   // no points, not finished
+    void clearChain();   // no points, not finished, no curve
+
+    // The surveyed points on the stage, which measuring then snaps to.
+    void setShowPoints(bool on);
 
     void setMsg(const QString& text);
     const QString& message() const { return msg_; }
@@ -82,6 +94,9 @@ signals:
     void rotationChanged(int rotQ);
     void measuringChanged(bool on);
     void drawingOpened();     // after every successful opening
+    void assembledChanged();  // state.assembled was built anew (an opening, a toggle)
+    void pointsChanged();     // a CRD file was read: state.crdList and crdPts are new
+    void reportChanged();     // the chain, its closing or the curve clicked changed
     void intakeIdle();        // every queued file has been handled
 
 private:

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include "core/geometry.h"
 #include "core/reasons.h"
+#include "viewer/measure.h"
 
 namespace dl {
 
@@ -12,6 +14,22 @@ const char* const kMsgAtStart = "no drawing loaded";
 const char* const kStatsAtStart = "drop files to begin";
 
 Toggles toggles(const ViewerState& s) { return Toggles{s.stitchOn, s.sheetOn}; }
+
+std::vector<ChainPoint> measChain(const ViewerState& s) {
+    std::vector<ChainPoint> chain;
+    for (std::size_t i = 0; i < s.measPts.size(); ++i)
+        chain.push_back({s.measPts[i], i < s.measCrd.size() ? s.measCrd[i] : std::nullopt});
+    return chain;
+}
+
+bool chainClosed(const ViewerState& s) {
+    if (!s.measDone || s.measPts.size() < 3) return false;
+    return s.measClosed || dist(s.measPts.back(), s.measPts.front()) < kSamePointFeet;
+}
+
+ReportTable shownReport(const ViewerState& s) {
+    return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainClosed(s));
+}
 
 void regroup(ViewerState& s) {
     s.byLayer.clear();

@@ -3,6 +3,7 @@
 // compute from it; the controller that changes it over time is viewer/viewer.h.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/model.h"
 #include "core/pool.h"
 #include "viewer/culling.h"
+#include "viewer/survey.h"
 #include "viewer/view.h"
 
 namespace dl {
@@ -35,16 +37,30 @@ struct ViewerState {
     std::vector<std::vector<EntityReach>> reach; // per group and entity: where it can draw
     PendingPair pend;
     std::optional<CrdPoints> crdPts;             // never cleared, only replaced
+    std::vector<SurveyPoint> crdList;            // the records behind crdPts, in file order
     QString crdPath;                             // the file crdPts came from, when known
+    bool showPoints = false;                     // the surveyed points drawn on the stage, and snapped to
     bool stitchOn = false;
     bool sheetOn = false;
     int rotQ = 0;
     bool measOn = false, measDone = false;
     std::vector<Pt> measPts;                     // world points in click order
+    std::vector<std::optional<int>> measCrd;     // for each of measPts: the CRD point it snapped to
+    bool measClosed = false;                     // finished by closing the figure on request
+    std::optional<Arc> measCurve;                // the arc last clicked, reported until the next point
+    std::optional<std::array<Pt, 4>> found;      // the box round the text the find bar shows
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };
 
 Toggles toggles(const ViewerState& s);
+
+// The measuring chain with the CRD point number of each click that snapped to one.
+std::vector<ChainPoint> measChain(const ViewerState& s);
+// Whether the finished chain is a closed figure: closed on request, or finished back on
+// its first point (from three points on).
+bool chainClosed(const ViewerState& s);
+// What the report panel shows: the curve last clicked, or else the inverse of the chain.
+ReportTable shownReport(const ViewerState& s);
 
 // Assembles the open model under the current toggles, regroups it by layer and notes
 // where each entity can draw (for painting only what reaches into the view).

@@ -7,7 +7,49 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include "viewer/style.h"
+
 namespace dl {
+
+// ---------------------------------------------------------------------------------------
+// Plain labels, panel headings and small buttons
+
+QLabel* plainLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(parent->font());
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* dimLabel(const QString& text, const char* name, int pixelSize, QWidget* parent) {
+    QLabel* l = plainLabel(text, name, parent);
+    l->setProperty("role", QStringLiteral("dim"));
+    l->setFont(monoFont(pixelSize));
+    return l;
+}
+
+QLabel* panelHeading(const QString& text, QWidget* parent) {
+    auto* heading = new QLabel(text, parent);
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = monoFont(11, QFont::Normal, 0.18);
+    headingFont.setCapitalization(QFont::AllUppercase);
+    heading->setFont(headingFont);
+    heading->setContentsMargins(12, 10, 12, 6);
+    return heading;
+}
+
+QPushButton* smallButton(const QString& text, const char* name, const QString& tip, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setProperty("small", true);
+    b->setFont(monoFont(11, QFont::Normal, 0.06));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
 
 // ---------------------------------------------------------------------------------------
 // ElidedLabel

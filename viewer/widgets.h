@@ -1,16 +1,30 @@
-// Small widgets of the main window: a one-line label cut with an ellipsis, the batch
-// progress strip, the statistics box, and the header's wrapping row layout.
+// Small widgets of the main window: panel headings and small buttons, a one-line label
+// cut with an ellipsis, the batch progress strip, the statistics box, and the header's
+// wrapping row layout.
 #pragma once
 
 #include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QWidget>
 
 #include "viewer/viewer_state.h"
 
 namespace dl {
+
+// A label of plain text, never markup, with its object name, in its parent's font.
+QLabel* plainLabel(const QString& text, const char* name, QWidget* parent);
+
+// A plain label in the dim colour, at a pixel size of the window font.
+QLabel* dimLabel(const QString& text, const char* name, int pixelSize, QWidget* parent);
+
+// A panel's heading: plain text in small spaced capitals, dim, with the panel's margins.
+QLabel* panelHeading(const QString& text, QWidget* parent);
+
+// A small button of a panel: its object name, tooltip, pointing-hand cursor, reached by Tab.
+QPushButton* smallButton(const QString& text, const char* name, const QString& tip, QWidget* parent);
 
 // One line of plain text, cut with an ellipsis when it does not fit, and then showing
 // the whole text as its tooltip. Never markup.

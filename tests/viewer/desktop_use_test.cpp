@@ -18,6 +18,7 @@
 #include "host/bridge.h"
 #include "host/commands.h"
 #include "viewer/batch_run.h"
+#include "viewer/find_bar.h"
 #include "viewer/main_window.h"
 #include "viewer/stage.h"
 #include "viewer/widgets.h"
@@ -202,6 +203,8 @@ void DesktopUseTest::keyboard_data() {
     QTest::newRow("up pans") << QKeySequence(Qt::Key_Up) << "up";
     QTest::newRow("R turns") << QKeySequence(Qt::Key_R) << "turn";
     QTest::newRow("M measures") << QKeySequence(Qt::Key_M) << "measure";
+    QTest::newRow("Ctrl+F finds") << QKeySequence(Qt::CTRL | Qt::Key_F) << "find";
+    QTest::newRow("F3 finds") << QKeySequence(Qt::Key_F3) << "find";
     QTest::newRow("Ctrl+E exports") << QKeySequence(Qt::CTRL | Qt::Key_E) << "export";
     QTest::newRow("Ctrl+P plots") << QKeySequence(Qt::CTRL | Qt::Key_P) << "plot";
     QTest::newRow("Ctrl+O opens") << QKeySequence(Qt::CTRL | Qt::Key_O) << "Drawing files";
@@ -240,6 +243,7 @@ void DesktopUseTest::keyboard() {
     if (effect == "up") QCOMPARE(s.centreWorld().y - centre.y, vp.H / 10 / before.k);
     if (effect == "turn") QCOMPARE(st.rotQ, 1);
     if (effect == "measure") QVERIFY(st.measOn);
+    if (effect == "find") QCOMPARE(QApplication::focusWidget(), s.w.findBar()->field());
     if (effect == "export") QCOMPARE(desk.dialogNames, QStringList{"JOB.dxf"});
     if (effect == "plot") QTRY_VERIFY(s.w.findChild<QDialog*>(QStringLiteral("plotDialog")) && s.w.findChild<QDialog*>(QStringLiteral("plotDialog"))->isVisible());
     if (effect.startsWith("Drawing")) QCOMPARE(chooserTitles, QStringList{effect});
@@ -253,7 +257,8 @@ void DesktopUseTest::keysAreNamedInTooltips() {
         const char* control;
         const char* keys;
     } cases[] = {{"fileInput", "(Ctrl+O)"}, {"btnExport", "(Ctrl+E)"}, {"btnPlot", "(Ctrl+P)"}, {"batchInput", "(Ctrl+Shift+B)"},
-                 {"btnFit", "(F, Home)"},   {"btnRot", "(R)"},         {"btnMeas", "(M)"}};
+                 {"btnFit", "(F, Home)"},   {"btnRot", "(R)"},         {"btnMeas", "(M)"},
+                 {"btnFindNext", "(F3)"},   {"btnFindPrev", "(Shift+F3)"}};
     for (const auto& c : cases)
         QVERIFY2(w.control(c.control)->toolTip().contains(QLatin1String(c.keys)), c.control);
     QVERIFY(w.control("btnFit")->toolTip().contains(QStringLiteral("zoom")));

@@ -37,6 +37,9 @@ TEST(Report, SquareChainGivesSegmentTotalAndArea) {
     ASSERT_EQ(segs.size(), 4u);
     for (const MeasSegment& s : segs) EXPECT_EQ(lengthLabel(std::hypot(s.b.x - s.a.x, s.b.y - s.a.y)), "100.00'");
     EXPECT_EQ(labelledSegments(square, false).size(), 3u);
+    // Finished back on its first point, the chain has no closing side to label.
+    const std::vector<Pt> back = {{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+    EXPECT_EQ(labelledSegments(back, true).size(), 3u);
 }
 
 TEST(Report, ShortChains) {
@@ -81,4 +84,28 @@ TEST(Snap, StrictToleranceAndFirstOfEqualsWins) {
     // The nearest wins, wherever it stands in the list.
     s = snapped({9, 0.5}, 2);
     EXPECT_TRUE(s.x == 10 && s.y == 0);
+}
+
+// Snapping over several lists (the drawing's, then the surveyed points, then the chain's
+// first point) is the same rule as over one list made of them in that order.
+TEST(Snap, SeveralListsTakenAsOneInTheirOrder) {
+    const std::vector<Pt> drawing = {{3, 0}}, points = {{0, 3}, {1, 0}}, first = {{-1, 0}};
+    struct Case {
+        Pt click;
+        double k;
+        std::optional<Pt> want;
+    };
+    const Case cases[] = {
+        {{0, 0}, 2, Pt{1, 0}},     // the strictly nearest, though in a later list
+        {{2, 0}, 2, Pt{3, 0}},     // (3, 0) and (1, 0) tie at 1 ft: the earlier list's
+        {{-0.5, 0}, 2, Pt{-1, 0}}, // the last list counts too
+        {{20, 20}, 2, std::nullopt},   // nothing within 5 ft
+        {{4, 0}, 10, std::nullopt},    // 1 ft from (3, 0), reach exactly 1 ft: not taken
+    };
+    for (const Case& c : cases) {
+        const std::optional<Pt> got = snapTarget({drawing, points, first}, c.click, c.k);
+        EXPECT_EQ(got.has_value(), c.want.has_value()) << c.click.x << ", " << c.click.y;
+        if (got && c.want) EXPECT_TRUE(*got == *c.want) << c.click.x << ", " << c.click.y;
+    }
+    EXPECT_FALSE(snapTarget({{}, {}}, {0, 0}, 1));
 }

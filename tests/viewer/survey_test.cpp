@@ -146,5 +146,28 @@ TEST(Survey, TablesAsCsvTsvAndText) {
               "length: 100.00 ft\n");
 }
 
+// A click that snapped is named by the surveyed point there (the first of several at the
+// same place); the report panel copies the rows the user selected, in table order.
+TEST(Survey, PointNamesAndSelectedRows) {
+    const std::vector<SurveyPoint> pts = {{7, {100, 200}, 0, "IP"}, {3, {100, 200}, 0, "IP"}, {9, {0, 0.5}, 0, ""}};
+    EXPECT_EQ(crdNumberAt(pts, {100, 200}), 7);
+    EXPECT_EQ(crdNumberAt(pts, {100, 200 + 1e-7}), 7);
+    EXPECT_EQ(crdNumberAt(pts, {0, 0.5}), 9);
+    EXPECT_FALSE(crdNumberAt(pts, {100, 200.001}));
+    EXPECT_FALSE(crdNumberAt({}, {0, 0}));
+
+    std::vector<ChainPoint> chain = chainOf({{0, 0}, {0, 100}, {100, 100}});
+    chain[0].crd = 12;
+    const ReportTable inv = inverseReport(chain, false);
+    const ReportTable picked = rowsOf(inv, {3, 0, 0, 99});
+    EXPECT_EQ(picked.header, inv.header);
+    ASSERT_EQ(picked.rows.size(), 2u);
+    EXPECT_EQ(picked.rows[0][0], "12");   // the snapped click is named by its point number
+    EXPECT_EQ(picked.rows[1], (std::vector<std::string>{"length", "200.00 ft"}));
+    EXPECT_EQ(tableAsTsv(picked), "from\tto\tbearing\tdistance ft\tΔN\tΔE\n"
+                                  "12\tN 100.00 E 0.00\tdue N\t100.00\t100.00\t0.00\n"
+                                  "length\t200.00 ft\n");
+}
+
 }  // namespace
 }  // namespace dl

@@ -1,0 +1,70 @@
+#include "viewer/survey_commands.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include "export/pnezd.h"
+#include "viewer/style.h"
+
+namespace dl {
+namespace {
+
+constexpr double kPrintPointSize = 9;
+
+// What the report is about, in file names and on the status line.
+QString reportSubject(const ViewerState& s) {
+    return s.measCurve ? QStringLiteral("curve") : QStringLiteral("inverse");
+}
+
+}  // namespace
+
+QString reportFileName(const ViewerState& s, ReportFormat f) {
+    return QStringLiteral("%1-%2.%3")
+        .arg(s.baseName, reportSubject(s), f == ReportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("txt"));
+}
+
+void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f) {
+    const ReportTable t = shownReport(viewer.state);
+    const bool csv = f == ReportFormat::Csv;
+    const std::string text = csv ? tableAsCsv(t) : tableAsText(t);
+    const SaveFilter filter = csv ? SaveFilter{QStringLiteral("CSV table"), {QStringLiteral("csv")}}
+                                  : SaveFilter{QStringLiteral("Text report"), {QStringLiteral("txt")}};
+    saveWithNote(viewer, host, reportFileName(viewer.state, f), QByteArray::fromStdString(text), filter,
+                 reportSubject(viewer.state) + QStringLiteral(" report"));
+}
+
+bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
+    if (!printer.isValid()) return false;
+    printer.setDocName(docName);
+    QTextDocument doc;
+    // Points, not pixels: the printer's pixels are a fraction of the screen's.
+    QFont face;
+    face.setFamilies(monoFamilies());
+    face.setStyleHint(QFont::Monospace);
+    face.setPointSizeF(kPrintPointSize);
+    doc.setDefaultFont(face);
+    doc.setPlainText(QString::fromStdString(tableAsText(t)));
+    doc.print(&printer);
+    return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+QString pointsText(std::size_t n) {
+    return n == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(n);
+}
+
+QString pnezdFileName(const ViewerState& s) {
+    const QString stem = QFileInfo(s.crdPath).completeBaseName();
+    return (stem.isEmpty() ? QStringLiteral("points") : stem) + QStringLiteral(".csv");
+}
+
+void exportPnezd(Viewer& viewer, const DesktopHost& host) {
+    const std::vector<SurveyPoint>& points = viewer.state.crdList;
+    if (points.empty()) return;
+    saveWithNote(viewer, host, pnezdFileName(viewer.state), QByteArray::fromStdString(toPNEZD(points)),
+                 SaveFilter{QStringLiteral("PNEZD points"), {QStringLiteral("csv"), QStringLiteral("txt")}},
+                 pointsText(points.size()) + QStringLiteral(" as PNEZD"));
+}
+
+}  // namespace dl

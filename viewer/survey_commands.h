@@ -1,0 +1,39 @@
+// The commands of the survey panels that leave the window: the report saved as CSV or as
+// aligned text, the report printed, and the surveyed points saved as a PNEZD file. Saves go
+// through the desktop host's save dialog and say on the status line what became of them.
+#pragma once
+
+#include <QString>
+
+#include "viewer/host_link.h"
+#include "viewer/survey.h"
+#include "viewer/viewer.h"
+
+class QPrinter;
+
+namespace dl {
+
+enum class ReportFormat { Csv, Text };
+
+// The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt".
+QString reportFileName(const ViewerState& s, ReportFormat f);
+
+// Saves the report the panel shows (shownReport) in the format; "{path}: inverse report,
+// {n} bytes" after the save.
+void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f);
+
+// The report as aligned text in a fixed-width face on the printer's pages; false when the
+// printer could not be started.
+bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName);
+
+// "1 point", "23 points".
+QString pointsText(std::size_t n);
+
+// "{CRD stem}.csv" after the CRD file the points came from, "points.csv" when its name is
+// not known.
+QString pnezdFileName(const ViewerState& s);
+
+// Saves the points in force as a PNEZD file (toPNEZD); nothing without points.
+void exportPnezd(Viewer& viewer, const DesktopHost& host);
+
+}  // namespace dl
