@@ -20,14 +20,26 @@ gen=build/fuzz-tools
 # The seed generators are ordinary programs, built without fuzzing instrumentation.
 cmake -S . -B "$gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF \
       -DDRAFTLENS_BENCH=OFF >/dev/null
-cmake --build "$gen" --target gen-sample make-fixture draftlens-convert >/dev/null
+# A build that fails shows the end of its log instead of ending the script silently.
+quietly() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    echo "fuzz: failed: $*" >&2
+    tail -30 "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+quietly cmake --build "$gen" --target gen-sample make-fixture draftlens-convert
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^ *dl_fuzz_target(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt tests/fuzz/*.cmake 2>/dev/null)
 fi
-cmake --build "$build" --target "${targets[@]}" >/dev/null
+quietly cmake --build "$build" --target "${targets[@]}"
 
 # Seeds: the sample drawing, two generated variants and every named fixture.
 seeds=$build/seeds

@@ -17,7 +17,8 @@ find_package(Qt6 COMPONENTS Gui)
 if(Qt6Gui_FOUND)
   set(viewer ${PROJECT_SOURCE_DIR}/viewer)
   dl_fuzz_target(fuzz_paint fuzz_paint.cpp ${viewer}/paint.cpp ${viewer}/style.cpp ${viewer}/viewer_state.cpp
-                 ${viewer}/view.cpp ${viewer}/measure.cpp ${viewer}/culling.cpp
+                 ${viewer}/view.cpp ${viewer}/measure.cpp ${viewer}/survey.cpp ${viewer}/culling.cpp
+                 ${viewer}/text_match.cpp
                  ${viewer}/fonts/fonts.qrc)
   set_target_properties(fuzz_paint PROPERTIES AUTORCC ON)
   target_link_libraries(fuzz_paint PRIVATE dl_core dl_lettering dl_export Qt6::Gui)
