@@ -110,28 +110,37 @@ void widen(Extents& b, double x, double y) {
     if (!std::isnan(y)) b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
 }
 
+// Widens the box by the points of an entity that extents counts.
+void widenBy(Extents& b, const Entity& e) {
+    std::visit(
+        [&](const auto& g) {
+            using T = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<T, Line>) {
+                widen(b, g.x1, g.y1);
+                widen(b, g.x2, g.y2);
+            } else if constexpr (std::is_same_v<T, Pline>) {
+                for (const Pt& p : g.pts) widen(b, p.x, p.y);
+            } else if constexpr (std::is_same_v<T, Arc>) {
+                widen(b, g.cx - g.r, g.cy - g.r);
+                widen(b, g.cx + g.r, g.cy + g.r);
+            } else {
+                widen(b, g.x, g.y);
+            }
+        },
+        e.g);
+}
+
 }  // namespace
 
 Extents extents(const std::vector<Entity>& list) {
     Extents b;
-    for (const Entity& e : list) {
-        std::visit(
-            [&](const auto& g) {
-                using T = std::decay_t<decltype(g)>;
-                if constexpr (std::is_same_v<T, Line>) {
-                    widen(b, g.x1, g.y1);
-                    widen(b, g.x2, g.y2);
-                } else if constexpr (std::is_same_v<T, Pline>) {
-                    for (const Pt& p : g.pts) widen(b, p.x, p.y);
-                } else if constexpr (std::is_same_v<T, Arc>) {
-                    widen(b, g.cx - g.r, g.cy - g.r);
-                    widen(b, g.cx + g.r, g.cy + g.r);
-                } else {
-                    widen(b, g.x, g.y);
-                }
-            },
-            e.g);
-    }
+    for (const Entity& e : list) widenBy(b, e);
+    return b;
+}
+
+Extents extents(const std::vector<const Entity*>& list) {
+    Extents b;
+    for (const Entity* e : list) widenBy(b, *e);
     return b;
 }
 

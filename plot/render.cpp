@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <numbers>
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -86,7 +89,28 @@ void paintTileLabel(QPainter& p, const PlotJob& job, const PlotPage& page, doubl
     p.restore();
 }
 
+void onlyGraveQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fputs((msg.toStdString() + "\n").c_str(), stderr);
+}
+
 }  // namespace
+
+// Qt keeps the arguments it is given for the application's lifetime.
+struct OffscreenPainting::App {
+    explicit App(const char* programName) : name(programName) {}
+    std::string name, flag = "-platform", platform = "offscreen";
+    int argc = 3;
+    char* argv[4] = {name.data(), flag.data(), platform.data(), nullptr};
+    std::unique_ptr<QGuiApplication> gui;
+};
+
+OffscreenPainting::OffscreenPainting(const char* programName) : app_(std::make_unique<App>(programName)) {
+    qInstallMessageHandler(onlyGraveQtMessages);
+    app_->gui = std::make_unique<QGuiApplication>(app_->argc, app_->argv);
+    loadBundledFonts();
+}
+
+OffscreenPainting::~OffscreenPainting() = default;
 
 ViewerState plotState(Model m, Toggles t, const QString& name) {
     ViewerState s;
@@ -100,11 +124,10 @@ ViewerState plotState(Model m, Toggles t, const QString& name) {
 }
 
 std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn) {
-    std::vector<Entity> shown;
+    std::vector<const Entity*> shown;
     for (const LayerGroup& g : s.byLayer) {
         const auto vis = s.layerVis.find(g.layer);
-        if (vis == s.layerVis.end() || !vis->second) continue;
-        for (const Entity* e : g.ents) shown.push_back(*e);
+        if (vis != s.layerVis.end() && vis->second) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
     }
     return contentOfBox(extents(shown), turn);
 }

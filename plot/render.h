@@ -4,6 +4,7 @@
 // the drawing (its size, a tile's label, the document's title).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,22 @@
 #include "viewer/viewer_state.h"
 
 namespace dl {
+
+// Painting without a window (the command line, the thumbnailer, benchmarks): a Qt
+// application on the offscreen platform, which needs no display, with the bundled fonts
+// loaded. Qt's notes about the session (no runtime folder) are kept off the error
+// stream; its critical messages still show. One per program, for as long as it paints.
+class OffscreenPainting {
+public:
+    explicit OffscreenPainting(const char* programName);
+    ~OffscreenPainting();
+    OffscreenPainting(const OffscreenPainting&) = delete;
+    OffscreenPainting& operator=(const OffscreenPainting&) = delete;
+
+private:
+    struct App;
+    std::unique_ptr<App> app_;
+};
 
 struct PlotLook {
     bool color = false;       // pen colours by layer; otherwise black on white

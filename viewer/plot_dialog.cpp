@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -371,13 +370,7 @@ void PlotDialog::saveBytes(const QString& extension, const QString& filterName, 
         viewer_.setMsg(msgNotSaved(label, QStringLiteral("nothing could be painted")));
         return;
     }
-    QPointer<Viewer> v(&viewer_);
-    const qsizetype size = bytes.size();
-    deskSaveBytes(host_, label, bytes, filterName, {extension}, [v, what, size](const SaveResult& r) {
-        if (!v || r.outcome == SaveResult::Cancelled) return;
-        if (r.outcome == SaveResult::Failed) v->setMsg(msgNotSaved(r.path, r.error));
-        else v->setMsg(QStringLiteral("%1: %2, %3 bytes").arg(r.path, what).arg(size));
-    });
+    saveWithNote(viewer_, host_, label, bytes, SaveFilter{filterName, {extension}}, what);
 }
 
 void PlotDialog::savePdf() {

@@ -13,14 +13,11 @@
 
 #include <sys/resource.h>
 
-#include <QGuiApplication>
-
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
 #include "plot/render.h"
 #include "tools/sample/site_plan.h"
-#include "viewer/style.h"
 
 namespace {
 
@@ -52,11 +49,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--records")) records = std::stoul(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::stoi(argv[i + 1]));
     }
-    int qtArgc = 3;
-    char name[] = "bench_plot", flag[] = "-platform", offscreen[] = "offscreen";
-    char* qtArgv[] = {name, flag, offscreen, nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    dl::loadBundledFonts();
+    const dl::OffscreenPainting painting("bench_plot");
 
     const auto files = dl::sample::makeSitePlan({records, 1});
     const auto crd = dl::parseCRD(dl::Bytes(files.crd));

@@ -1,9 +1,7 @@
 #include "tools/convert/convert.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/bytes.h"
@@ -39,19 +37,6 @@ std::string printable(const std::string& msg) {
     return out;
 }
 
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool endsWithDxf(const std::string& s) {
-    if (s.size() < 4) return false;
-    std::string tail = s.substr(s.size() - 4);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".dxf";
-}
-
 // 3 when a drawing was left out, else 1 when a DXF did not verify, else 0.
 ExitStatus statusOf(std::size_t drawings, const BatchResult& r) {
     if (r.items.size() < drawings) return ExitStatus::DrawingFailed;
@@ -78,14 +63,14 @@ ExitStatus writeFolder(const std::string& out, std::size_t drawings, const Batch
         std::cerr << kBatchNothingConvertedText << "\n";
         return ExitStatus::DrawingFailed;
     }
-    if (!isDirectory(out) && ::mkdir(out.c_str(), 0777) != 0) {
-        complain("cannot make folder " + out + ": " + std::strerror(errno));
+    std::string err;
+    const auto folder = outputFolder(out, err);
+    if (!folder) {
+        complain(err);
         return ExitStatus::UsageOrIo;
     }
-    std::string dir = out;
-    if (dir.back() != '/') dir += '/';
+    const std::string& dir = *folder;
     std::uint64_t total = 0;
-    std::string err;
     for (const ZipItem& item : r.items) {
         if (!writeFileAtomically(dir + item.name, asBytes(item.data), err)) {
             complain(err);
@@ -116,8 +101,8 @@ ExitStatus writeSingleDxf(const std::string& out, const std::string& stem, const
 }  // namespace
 
 OutputKind outputKindOf(const std::string& out) {
-    if (out.back() == '/' || isDirectory(out)) return OutputKind::Folder;
-    if (endsWithDxf(out)) return OutputKind::SingleDxf;
+    if (namesFolder(out)) return OutputKind::Folder;
+    if (endsWithAnyCase(out, ".dxf")) return OutputKind::SingleDxf;
     return OutputKind::Zip;
 }
 

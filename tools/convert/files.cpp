@@ -73,6 +73,31 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool namesFolder(const std::string& path) { return !path.empty() && (path.back() == '/' || isDirectory(path)); }
+
+std::optional<std::string> outputFolder(const std::string& path, std::string& err) {
+    if (!isDirectory(path) && ::mkdir(path.c_str(), 0777) != 0) {
+        err = "cannot make folder " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return path.back() == '/' ? path : path + "/";
+}
+
+bool endsWithAnyCase(const std::string& path, const std::string& tail) {
+    if (path.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char c = path[path.size() - tail.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
+    return true;
+}
+
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

@@ -15,6 +15,19 @@ struct FileData {
     std::vector<std::uint8_t> bytes;
 };
 
+// Whether the path names an existing folder.
+bool isDirectory(const std::string& path);
+
+// Whether an output path names a folder: "DIR/" (made when missing) or an existing one.
+bool namesFolder(const std::string& path);
+
+// Makes the output folder when it is missing. Returns the folder with a trailing "/",
+// or none with `err` set.
+std::optional<std::string> outputFolder(const std::string& path, std::string& err);
+
+// Whether the path ends with `tail` (lower case, e.g. ".dxf") in any letter case.
+bool endsWithAnyCase(const std::string& path, const std::string& tail);
+
 // Reads a regular file whole; on failure returns none and sets `err` to a message.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err);
 

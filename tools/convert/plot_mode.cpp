@@ -1,20 +1,14 @@
 #include "tools/convert/plot_mode.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <deque>
 #include <iostream>
-#include <sys/stat.h>
-
-#include <QGuiApplication>
 
 #include "core/pl1.h"
 #include "plot/render.h"
 #include "tools/convert/files.h"
 #include "tools/convert/inputs.h"
-#include "viewer/style.h"
 
 namespace dl {
 namespace {
@@ -28,17 +22,6 @@ std::string lowered(std::string s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && lowered(s.substr(s.size() - tail.size())) == tail;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFolder(const std::string& path) { return path.back() == '/' || isDirectory(path); }
 
 std::optional<PlotFormat> formatNamed(const std::string& name) {
     const std::string n = lowered(name);
@@ -76,16 +59,16 @@ struct PlotPlan {
 
 std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::string& err) {
     PlotPlan plan;
-    plan.toFolder = isFolder(out);
+    plan.toFolder = namesFolder(out);
     if (a.format) {
         const auto f = formatNamed(*a.format);
         if (!f) return err = "--format takes pdf, png or svg, not \"" + *a.format + "\"", std::nullopt;
         if (!plan.toFolder) return err = "--format writes one file per drawing: give -o DIR/", std::nullopt;
         plan.format = *f;
     } else if (!plan.toFolder) {
-        if (endsWith(out, ".pdf")) plan.format = PlotFormat::Pdf;
-        else if (endsWith(out, ".png")) plan.format = PlotFormat::Png;
-        else if (endsWith(out, ".svg")) plan.format = PlotFormat::Svg;
+        if (endsWithAnyCase(out, ".pdf")) plan.format = PlotFormat::Pdf;
+        else if (endsWithAnyCase(out, ".png")) plan.format = PlotFormat::Png;
+        else if (endsWithAnyCase(out, ".svg")) plan.format = PlotFormat::Svg;
         else return err = "--plot writes OUT.pdf, OUT.png, OUT.svg or, with --format, DIR/", std::nullopt;
     }
     if (a.paper) {
@@ -190,12 +173,6 @@ bool writeOut(const std::string& path, const QByteArray& bytes) {
     return true;
 }
 
-// Qt's notes about the session (no runtime folder, no display) mean nothing to a
-// command-line user; its critical messages still show.
-void onlyGraveQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << "\n";
-}
-
 std::size_t pagesOf(const std::vector<PlotJob>& jobs) {
     std::size_t n = 0;
     for (const PlotJob& j : jobs) n += j.layout.pages.size();
@@ -225,13 +202,7 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
         complain("-o " + out + " takes exactly one drawing; the inputs hold " + std::to_string(in->drawings.size()));
         return ExitStatus::UsageOrIo;
     }
-    // Painting needs a Qt application; the offscreen platform needs no display.
-    int qtArgc = 3;
-    char name[] = "draftlens-convert", platformFlag[] = "-platform", offscreen[] = "offscreen";
-    char* qtArgv[] = {name, platformFlag, offscreen, nullptr};
-    qInstallMessageHandler(onlyGraveQtMessages);
-    QGuiApplication app(qtArgc, qtArgv);
-    loadBundledFonts();
+    const OffscreenPainting painting("draftlens-convert");
     removeTemporaryFilesOnSignal();
 
     const Plotted p = layOut(*in, *plan, toggles);
@@ -242,11 +213,9 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
     }
     const ExitStatus done = p.failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
     if (plan->toFolder) {
-        if (!isDirectory(out) && ::mkdir(out.c_str(), 0777) != 0) {
-            complain("cannot make folder " + out + ": " + std::strerror(errno));
-            return ExitStatus::UsageOrIo;
-        }
-        const std::string dir = out.back() == '/' ? out : out + "/";
+        const auto folder = outputFolder(out, err);
+        if (!folder) return complain(err), ExitStatus::UsageOrIo;
+        const std::string& dir = *folder;
         for (std::size_t i = 0; i < p.jobs.size(); ++i) {
             const auto bytes = render(*plan, {p.jobs[i]}, QString::fromStdString(p.names[i]), err);
             if (!bytes) return complain(p.names[i] + ": " + err), ExitStatus::UsageOrIo;

@@ -10,13 +10,11 @@
 #include <string>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include "archive/tree.h"
 #include "plot/render.h"
 #include "tools/convert/files.h"
-#include "viewer/style.h"
 
 namespace {
 
@@ -28,10 +26,6 @@ constexpr double kBorderPx = 2;
 int fail(const std::string& msg, int status) {
     std::cerr << "draftlens-thumbnail: " << msg << "\n";
     return status;
-}
-
-void onlyGraveQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << "\n";
 }
 
 std::optional<std::vector<std::uint8_t>> readIf(const std::string& path, std::string& err) {
@@ -72,12 +66,7 @@ int main(int argc, char** argv) {
     const auto crd = pl2 ? readIf(drawing->crd, err) : std::nullopt;
     if (!crd) return fail(err, 2);
 
-    int qtArgc = 3;
-    char name[] = "draftlens-thumbnail", flag[] = "-platform", offscreen[] = "offscreen";
-    char* qtArgv[] = {name, flag, offscreen, nullptr};
-    qInstallMessageHandler(onlyGraveQtMessages);
-    QGuiApplication app(qtArgc, qtArgv);
-    dl::loadBundledFonts();
+    const dl::OffscreenPainting painting("draftlens-thumbnail");
 
     const dl::CrdPoints points = dl::parseCRD(dl::Bytes(*crd));
     dl::ViewerState state;
