@@ -305,7 +305,7 @@ struct DrawingContent {
     std::string kinds;   // JSON object
     bool sheet = false;
     std::optional<Extents> box;
-    std::vector<TextHit> texts;   // path unused
+    std::vector<TextHit> texts;   // path and rel unused
 };
 
 // A drawing text as users read it: each caret is the degree sign, in UTF-8.
@@ -345,7 +345,7 @@ DrawingContent contentOf(const Model& m) {
     const Extents box = extents(world);
     if (finiteBox(box)) c.box = box;
     for (const Entity& e : list)
-        if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", shownText(t->s), t->x, t->y});
+        if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", "", shownText(t->s), t->x, t->y});
     return c;
 }
 
@@ -604,15 +604,22 @@ IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
     return st;
 }
 
+int indexedDrawingCount(const IndexDb& db) { return static_cast<int>(pragmaValue(db, "SELECT count(*) FROM drawings")); }
+
+std::string queryErrorMessage(const QueryError& e) {
+    return std::string("the search text is not a valid query (") + e.what() +
+           "); put text with punctuation in double quotes, e.g. \"125.50\"";
+}
+
 std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit) {
     Stmt s(db,
-           "SELECT d.path, t.text, t.x, t.y FROM text_search "
+           "SELECT d.path, d.rel, t.text, t.x, t.y FROM text_search "
            "JOIN texts t ON t.id = text_search.rowid JOIN drawings d ON d.id = t.drawing "
            "WHERE text_search MATCH ?1 ORDER BY text_search.rank, d.path, t.id LIMIT ?2");
     s.bind(1, query).bind(2, std::int64_t{limit});
     std::vector<TextHit> hits;
     try {
-        while (s.step()) hits.push_back({s.text(0), s.text(1), s.real(2), s.real(3)});
+        while (s.step()) hits.push_back({s.text(0), s.text(1), s.text(2), s.real(3), s.real(4)});
     } catch (const SqlError& e) {
         // A plain error while matching is the query's: its syntax, or a column it names.
         if (e.code != SQLITE_ERROR) throw;
@@ -629,20 +636,45 @@ std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, 
     // The R*Tree keeps its boxes as 32-bit floats rounded outwards, so it never misses a
     // drawing; the exact distance comes from the drawing's own extents.
     Stmt s(db,
-           "SELECT d.path, d.minx, d.miny, d.maxx, d.maxy FROM drawing_extents e JOIN drawings d ON d.id = e.id "
+           "SELECT d.path, d.rel, d.minx, d.miny, d.maxx, d.maxy FROM drawing_extents e JOIN drawings d ON d.id = e.id "
            "WHERE e.maxx >= ?1 AND e.minx <= ?2 AND e.maxy >= ?3 AND e.miny <= ?4");
     s.bind(1, east - radius).bind(2, east + radius).bind(3, north - radius).bind(4, north + radius);
     while (s.step()) {
-        const double minx = s.real(1), miny = s.real(2), maxx = s.real(3), maxy = s.real(4);
+        const double minx = s.real(2), miny = s.real(3), maxx = s.real(4), maxy = s.real(5);
         const double dx = std::max({minx - east, 0.0, east - maxx});
         const double dy = std::max({miny - north, 0.0, north - maxy});
         const double dist = std::hypot(dx, dy);
-        if (dist <= radius) hits.push_back({s.text(0), dist});
+        if (dist <= radius) hits.push_back({s.text(0), s.text(1), dist});
     }
     std::sort(hits.begin(), hits.end(), [](const NearHit& a, const NearHit& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.path < b.path;
     });
     return hits;
+}
+
+std::optional<TreeDrawing> indexedDrawing(const IndexDb& db, const std::string& path, std::string& why) {
+    Stmt s(db, "SELECT rel, pl2_size IS NOT NULL, crd_path FROM drawings WHERE path = ?1");
+    s.bind(1, path);
+    if (!s.step()) {
+        why = path + ": not in the archive index";
+        return std::nullopt;
+    }
+    const std::string rel = s.text(0);
+    const bool hadPl2 = s.int64(1) != 0;
+    const std::string crd = s.optText(2).value_or("");
+    const auto gone = [&why](const std::string& file) {
+        why = file + ": no longer where the archive index found it";
+        return std::nullopt;
+    };
+    std::optional<TreeDrawing> d = drawingOf(path);
+    if (!d) return gone(path);
+    if (hadPl2 && d->pl2.empty()) return gone((std::filesystem::path(path).parent_path() / (d->stem + ".PL2")).string());
+    std::error_code ec;
+    if (!crd.empty() && !std::filesystem::is_regular_file(crd, ec)) return gone(crd);
+    d->rel = rel;
+    if (!hadPl2) d->pl2.clear();
+    d->crd = crd;
+    return d;
 }
 
 }  // namespace dl

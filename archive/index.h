@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct IndexError : std::runtime_error {
 struct QueryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// What the user is told about a rejected search text: the reason, and how to write text
+// with punctuation so that it is looked for as it stands.
+std::string queryErrorMessage(const QueryError& e);
 
 class IndexDb {
 public:
@@ -100,8 +105,13 @@ struct IndexStats {
 // Throws IndexError when the database fails.
 IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings);
 
+// How many drawings the index holds, those that could not be built included. Throws
+// IndexError when the database fails (a damaged one may first fail here).
+int indexedDrawingCount(const IndexDb& db);
+
 struct TextHit {
     std::string path;
+    std::string rel;     // the PL1's path below the folder it was indexed from
     std::string text;    // UTF-8
     double x = 0, y = 0; // NaN when the text's position is not a number
 };
@@ -112,11 +122,19 @@ std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int
 
 struct NearHit {
     std::string path;
+    std::string rel;
     double distance = 0;   // feet from the point to the drawing's extents; 0 inside them
 };
 
 // Drawings whose extents come within `radius` feet of the point (north, east), nearest
 // first, then by path.
 std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, double radius);
+
+// The files to open an indexed drawing from, as the index read them: its PL1 (`path`),
+// the PL2 that the folder rule pairs with it when the index had one, and the CRD file
+// the index read (pl2 and crd empty when it had none). None, with `why` set to a message
+// naming the file, when the drawing is not in the index or one of those files is no
+// longer where the index found it. Throws IndexError when the database fails.
+std::optional<TreeDrawing> indexedDrawing(const IndexDb& db, const std::string& path, std::string& why);
 
 }  // namespace dl

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/memory.h"
 #include "core/model.h"
 
 namespace dl {
@@ -67,7 +68,8 @@ std::vector<Entity> sheetFrame(const SheetTf& tf) {
 std::vector<Entity> assembleModel(const Model& m, Toggles t) {
     std::vector<Entity> list;
     const bool placeSheet = t.sheetOn && m.sheetTf.has_value();
-    list.reserve(m.ents.size() + (t.stitchOn ? m.stitches.size() : 0) + (placeSheet ? 4 : 0));
+    const std::size_t n = m.ents.size() + (t.stitchOn ? m.stitches.size() : 0) + (placeSheet ? 4 : 0);
+    reserveMapped(list, n, n);
     for (const Entity& e : m.ents)
         if (!placeSheet || e.layer != kSheetLayer) list.push_back(e);
     if (t.stitchOn) list.insert(list.end(), m.stitches.begin(), m.stitches.end());

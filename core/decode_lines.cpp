@@ -18,11 +18,11 @@ constexpr int kSplineSamples = 9;
 // allowance for shared arrays; records beyond it are counted as "V:budget".
 constexpr std::size_t kSharedSplinePoints = 4'000'000;
 
+}  // namespace
+
 std::size_t splinePointBudget(const Walk& w) {
     return kSharedSplinePoints + kSplineSamples * (w.points.pool.size() / 16);
 }
-
-}  // namespace
 
 void decodeAzimuthLine(Walk& w, int layer, Payload pl) {
     const double y1 = rdF64(pl.p + 2), x1 = rdF64(pl.p + 10);
@@ -69,7 +69,10 @@ void decodeSpline(Walk& w, int layer, Payload pl) {
         verts.push_back(Pt{x, y});
     }
     const std::size_t points = (count - 1) * std::size_t{kSplineSamples} + 1;  // at most
-    if (points > splinePointBudget(w) - w.splinePoints) return w.skip(SkipReason::SplineBudget);
+    if (points > splinePointBudget(w) - w.splinePoints) {
+        w.splineBudgetSpent = true;
+        return w.skip(SkipReason::SplineBudget);
+    }
     w.splinePoints += points;
     w.add(layer, Pline{ncSpline(verts, kSplineSamples), 'A'});
 }

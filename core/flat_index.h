@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory.h"
+
 namespace dl {
 
 // A set of byte strings that stay alive elsewhere (views into the file being read).
@@ -43,7 +45,9 @@ private:
     }
 
     void rehash(std::size_t capacity) {
-        std::vector<Slot> old(capacity);
+        std::vector<Slot> old;
+        reserveMapped(old, capacity, capacity);
+        old.resize(capacity);
         old.swap(slots_);
         mask_ = capacity - 1;
         for (const Slot& s : old)
@@ -70,6 +74,7 @@ public:
         std::size_t capacity = 16;
         while (capacity < 2 * n) capacity *= 2;
         mask_ = capacity - 1;
+        reserveMapped(cells_, capacity, capacity);
         cells_.assign(capacity, Cell{});
         std::vector<std::int64_t> cellOfItem(n, -1);
         // Count the items of each cell, then lay the lists out back to back.

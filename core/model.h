@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/parallel.h"
 #include "core/pool.h"
 
 namespace dl {
@@ -111,8 +112,12 @@ bool sane(double v, V... rest) {
 }
 
 // Builds the model from the PL1 bytes, the PL2 pool (may be empty) and the CRD points
-// in force (may be null). Throws Pl1Error in the one whole-file failure of the PL1 reader.
+// in force (may be null), sharing the work over the machine's cores. Throws Pl1Error in
+// the one whole-file failure of the PL1 reader.
 Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd);
+// The same with a stated share of the work (BuildWork{1} builds on this thread alone);
+// the model never depends on it.
+Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd, const BuildWork& work);
 
 struct Toggles {
     bool stitchOn = false;

@@ -1,6 +1,7 @@
 #include "core/pl1.h"
 
 #include "core/flat_index.h"
+#include "core/memory.h"
 
 #include <algorithm>
 #include <string_view>
@@ -68,12 +69,13 @@ struct Scanner {
     }
 };
 
-// Room for the records of an ordinary file: pages side by side, up to 19 records each.
+// Room for the records of an ordinary file: pages side by side, about 20 records each
+// (19 of the longest kind fill a page; shorter ones leave room for one more).
 // Pages may overlap, so a chain can name a page at every fourth byte; sizing by the
 // chain would then reserve hundreds of bytes per byte of file before a record is read.
 // The list and the key set grow on their own when overlapping pages do hold more.
 std::size_t expectedRecords(std::size_t chainLength, std::size_t fileSize) {
-    return std::min(chainLength, fileSize / kPageSize) * 19;
+    return std::min(chainLength, fileSize / kPageSize) * 20;
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ Pl1Store parsePL1(Bytes pl1) {
     const auto chain = collectPageChain(pl1);
     const std::size_t expected = expectedRecords(chain.size(), pl1.size());
     Scanner scan{pl1, store, ByteStringSet(expected)};
-    store.recs.reserve(expected);
+    reserveMapped(store.recs, expected, expected);
     for (std::size_t page : chain) scan.scanPage(page);
     return store;
 }

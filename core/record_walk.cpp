@@ -62,11 +62,11 @@ double drawingScale(const Pl1Store& store) {
     return 100;
 }
 
-void walkRecords(const Pl1Store& store, Walk& w) {
-    for (const Pl1Record& r : store.recs) {
-        if (r.layer == kLayerDefByte || r.layer == kPassOverByte) continue;
-        decodeRecord(w, r);
-    }
+bool walked(const Pl1Record& r) { return r.layer != kLayerDefByte && r.layer != kPassOverByte; }
+
+void walkRecords(const Pl1Store& store, std::size_t begin, std::size_t end, Walk& w) {
+    for (std::size_t i = begin; i < end; ++i)
+        if (walked(store.recs[i])) decodeRecord(w, store.recs[i]);
 }
 
 }  // namespace dl

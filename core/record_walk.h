@@ -28,6 +28,7 @@ struct Walk {
     std::vector<ScaleAnchor> gbars;
     std::vector<double> irots;  // figure rotations, radians clockwise, 4 decimals
     std::size_t splinePoints = 0;  // spline points made so far by 'V' records
+    bool splineBudgetSpent = false;  // a 'V' record was refused for want of spline points
     std::uint8_t type = 0;         // type letter of the record being decoded; skip keys carry it
 
     void add(int layer, Geometry g) { m.ents.push_back(Entity{layer, std::move(g)}); }
@@ -45,7 +46,13 @@ struct Payload {
 // Drawing scale from settings index 1: taken when 0.1 < value < 10000, else 100.
 double drawingScale(const Pl1Store& store);
 
-// Decodes every record in store order.
-void walkRecords(const Pl1Store& store, Walk& w);
+// The records that the walk decodes: all but layer definitions and pass-over records.
+bool walked(const Pl1Record& r);
+
+// Decodes the records [begin, end) of the store in store order.
+void walkRecords(const Pl1Store& store, std::size_t begin, std::size_t end, Walk& w);
+
+// The spline points one drawing may make in all ('V' records share them).
+std::size_t splinePointBudget(const Walk& w);
 
 }  // namespace dl

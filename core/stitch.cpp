@@ -10,6 +10,8 @@
 
 #include "core/angles.h"
 #include "core/flat_index.h"
+#include "core/memory.h"
+#include "core/parallel.h"
 
 namespace dl {
 namespace {
@@ -19,8 +21,53 @@ constexpr double kMaxAngle = 0.5;   // radians between the gap and each piece's 
 constexpr double kWeld = 0.05;      // an end and a start this close already meet
 constexpr double kMinGap = 0.2;     // a gap must be longer than this
 
+// A piece as the search reads it, copied out of its entity so that the search walks
+// one compact array: its start and end, its stored azimuth, and that azimuth as a unit
+// direction (x east, y north) for a cheap first look at a gap's direction.
 struct Piece {
-    const Line* line;
+    double x1, y1, x2, y2;
+    double az;
+    double ux, uy;
+    char lt;
+};
+
+Piece pieceOf(const Line& l) { return {l.x1, l.y1, l.x2, l.y2, *l.az, std::sin(*l.az), std::cos(*l.az), l.lt}; }
+
+// The azimuth lines of one layer, in list order.
+struct LayerPieces {
+    int layer;
+    std::vector<Piece> pieces;
+};
+
+const Line* azimuthLine(const Entity& e) {
+    const Line* l = std::get_if<Line>(&e.g);
+    return l && l->az ? l : nullptr;
+}
+
+// The azimuth lines by layer, layers in order of their first azimuth line. The lines are
+// counted first so that each layer's array is made once at its full size.
+std::vector<LayerPieces> piecesByLayer(const std::vector<Entity>& ents) {
+    std::vector<LayerPieces> layers;
+    std::unordered_map<int, std::size_t> slot;   // layer -> index in `layers`
+    std::vector<std::size_t> counts;
+    for (const Entity& e : ents) {
+        if (!azimuthLine(e)) continue;
+        const auto [it, added] = slot.try_emplace(e.layer, layers.size());
+        if (added) {
+            layers.push_back({e.layer, {}});
+            counts.push_back(0);
+        }
+        ++counts[it->second];
+    }
+    for (std::size_t k = 0; k < layers.size(); ++k) reserveMapped(layers[k].pieces, counts[k], counts[k]);
+    for (const Entity& e : ents)
+        if (const Line* l = azimuthLine(e)) layers[slot[e.layer]].pieces.push_back(pieceOf(*l));
+    return layers;
+}
+
+// A bridge from the end of piece `from` to the start of piece `to`.
+struct Bridge {
+    int from, to;
 };
 
 // Points bucketed by 30-ft cell; each cell lists its pieces in ascending number.
@@ -60,8 +107,8 @@ private:
     CellIndex index_;
 };
 
-Pt startOf(const Line& l) { return {l.x1, l.y1}; }
-Pt endOf(const Line& l) { return {l.x2, l.y2}; }
+Pt startOf(const Piece& l) { return {l.x1, l.y1}; }
+Pt endOf(const Piece& l) { return {l.x2, l.y2}; }
 
 struct Candidate {
     double d;
@@ -73,46 +120,42 @@ struct Candidate {
 // spot gets near it, and there the cap keeps the candidate list linear in the pieces.
 constexpr std::size_t kMaxCandidatesPerEnd = 32;
 
-// Marks the ends that already meet some start, and the starts that some end already
-// meets (within 0.05 ft; the relation is symmetric, so one scan finds both).
-void findWelds(const std::vector<const Line*>& lines, const CellGrid& starts, std::vector<char>& endWelded,
-               std::vector<char>& anchorWelded) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Pt e = endOf(*lines[i]);
+// Marks the ends [begin, end) that already meet some start, and the starts that one of
+// those ends already meets (within 0.05 ft; the relation is symmetric, so one scan finds
+// both).
+void findWelds(const std::vector<Piece>& pieces, const CellGrid& starts, std::size_t begin, std::size_t end,
+               std::vector<char>& endWelded, std::vector<char>& anchorWelded) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const Pt e = endOf(pieces[i]);
         starts.around(e, [&](int j) {
-            const double dx = lines[j]->x1 - e.x, dy = lines[j]->y1 - e.y;
+            const double dx = pieces[j].x1 - e.x, dy = pieces[j].y1 - e.y;
             if (std::sqrt(dx * dx + dy * dy) < kWeld) endWelded[i] = anchorWelded[j] = 1;
             return true;
         });
     }
 }
 
-// Unit direction of each piece's azimuth, for a cheap first look at the gap's direction.
-struct Heading {
-    double ux, uy;
-};
-
 // Whether a gap of direction (dx, dy) and length d can be within 0.5 rad of the heading:
 // a slightly generous cosine test that never rejects what the exact test would keep.
-bool roughlyAlong(const Heading& h, double dx, double dy, double d) {
+bool roughlyAlong(const Piece& h, double dx, double dy, double d) {
     static const double kCosMax = std::cos(kMaxAngle) - 1e-9;
     return dx * h.ux + dy * h.uy > kCosMax * d;
 }
 
 // The gaps from end i worth bridging, in search order.
-void gapsFromEnd(std::size_t i, const std::vector<const Line*>& lines, const std::vector<Heading>& heading,
-                 const CellGrid& starts, const std::vector<char>& anchorWelded, std::vector<Candidate>& out) {
-    const Line& a = *lines[i];
+void gapsFromEnd(std::size_t i, const std::vector<Piece>& pieces, const CellGrid& starts,
+                 const std::vector<char>& anchorWelded, std::vector<Candidate>& out) {
+    const Piece& a = pieces[i];
     const Pt e = endOf(a);
     starts.around(e, [&](int j) {
         if (static_cast<std::size_t>(j) == i || anchorWelded[j]) return true;
-        const Line& b = *lines[j];
+        const Piece& b = pieces[j];
         const double dx = b.x1 - e.x, dy = b.y1 - e.y;
         const double d = std::sqrt(dx * dx + dy * dy);
         if (!(d < kMaxGap) || !(d > kMinGap)) return true;
-        if (!roughlyAlong(heading[i], dx, dy, d) || !roughlyAlong(heading[j], dx, dy, d)) return true;
+        if (!roughlyAlong(a, dx, dy, d) || !roughlyAlong(b, dx, dy, d)) return true;
         const double g = wrapTurn(std::atan2(dx, dy));
-        if (angdiff(g, *a.az) < kMaxAngle && angdiff(g, *b.az) < kMaxAngle) out.push_back({d, static_cast<int>(i), j});
+        if (angdiff(g, a.az) < kMaxAngle && angdiff(g, b.az) < kMaxAngle) out.push_back({d, static_cast<int>(i), j});
         return true;
     });
 }
@@ -131,54 +174,77 @@ void keepNearest(std::vector<Candidate>& c) {
     c.swap(kept);
 }
 
-void stitchLayer(int layer, const std::vector<const Line*>& lines, std::vector<Entity>& out) {
-    const std::size_t n = lines.size();
-    const CellGrid starts(n, [&](std::size_t i) { return startOf(*lines[i]); });
-    std::vector<char> endWelded(n, 0), anchorWelded(n, 0);
-    findWelds(lines, starts, endWelded, anchorWelded);
-
-    std::vector<Heading> heading(n);
-    for (std::size_t i = 0; i < n; ++i) heading[i] = {std::sin(*lines[i]->az), std::cos(*lines[i]->az)};
-
+// The candidates of the ends [begin, end) that meet no start yet, end by end in order.
+std::vector<Candidate> candidatesOf(const std::vector<Piece>& pieces, const CellGrid& starts,
+                                    const std::vector<char>& endWelded, const std::vector<char>& anchorWelded,
+                                    std::size_t begin, std::size_t end) {
     std::vector<Candidate> cands, ofEnd;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         if (endWelded[i]) continue;
         ofEnd.clear();
-        gapsFromEnd(i, lines, heading, starts, anchorWelded, ofEnd);
+        gapsFromEnd(i, pieces, starts, anchorWelded, ofEnd);
         keepNearest(ofEnd);
         cands.insert(cands.end(), ofEnd.begin(), ofEnd.end());
     }
+    return cands;
+}
+
+// The bridges of one layer, in the order they were chosen. The searches over the ends are
+// shared over the cores in runs of ends; each run marks
+// welds in arrays of its own, merged before any candidate is looked for, and the
+// candidates of the runs are joined in end order: the same list as one search.
+std::vector<Bridge> bridgesOf(const std::vector<Piece>& pieces, const BuildWork& work) {
+    const std::size_t n = pieces.size();
+    const CellGrid starts(n, [&](std::size_t i) { return startOf(pieces[i]); });
+    const std::size_t runs = runsFor(n, work);
+
+    std::vector<char> endWelded(n, 0), anchorWelded(n, 0);
+    std::vector<std::vector<char>> anchorsOfRun(runs);
+    forEachRun(n, runs, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        std::vector<char>& anchors = k == 0 ? anchorWelded : anchorsOfRun[k];
+        if (k > 0) anchors.assign(n, 0);
+        findWelds(pieces, starts, begin, end, endWelded, anchors);
+    });
+    for (std::size_t k = 1; k < runs; ++k)
+        for (std::size_t j = 0; j < n; ++j) anchorWelded[j] |= anchorsOfRun[k][j];
+
+    std::vector<std::vector<Candidate>> candsOfRun(runs);
+    forEachRun(n, runs, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        candsOfRun[k] = candidatesOf(pieces, starts, endWelded, anchorWelded, begin, end);
+    });
+    std::vector<Candidate> cands = std::move(candsOfRun[0]);
+    for (std::size_t k = 1; k < runs; ++k) cands.insert(cands.end(), candsOfRun[k].begin(), candsOfRun[k].end());
     // Shortest gaps first; equal gaps keep their order (lower end, then search order).
     std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
 
     std::vector<char> endUsed(n, 0), startUsed(n, 0);
+    std::vector<Bridge> bridges;
     for (const Candidate& c : cands) {
         if (endUsed[c.i] || startUsed[c.j]) continue;
         endUsed[c.i] = startUsed[c.j] = 1;
-        const Line& a = *lines[c.i];
-        const Line& b = *lines[c.j];
-        out.push_back(Entity{layer, Line{a.x2, a.y2, b.x1, b.y1, a.lt, std::nullopt}});
+        bridges.push_back({c.i, c.j});
     }
+    return bridges;
 }
 
 }  // namespace
 
-std::vector<Entity> stitchContours(const std::vector<Entity>& ents) {
-    // Azimuth lines by layer, layers in order of their first azimuth line.
-    std::vector<int> order;
-    std::unordered_map<int, std::vector<const Line*>> byLayer;
-    for (const Entity& e : ents) {
-        const Line* l = std::get_if<Line>(&e.g);
-        if (!l || !l->az) continue;
-        auto& group = byLayer[e.layer];
-        if (group.empty()) order.push_back(e.layer);
-        group.push_back(l);
+std::vector<Entity> stitchContours(const std::vector<Entity>& ents, const BuildWork& work) {
+    const std::vector<LayerPieces> layers = piecesByLayer(ents);
+    std::vector<std::vector<Bridge>> bridges;
+    std::size_t total = 0;
+    for (const LayerPieces& l : layers) {
+        bridges.push_back(l.pieces.size() >= 2 ? bridgesOf(l.pieces, work) : std::vector<Bridge>{});
+        total += bridges.back().size();
     }
     std::vector<Entity> out;
-    for (int layer : order) {
-        const auto& lines = byLayer[layer];
-        if (lines.size() >= 2) stitchLayer(layer, lines, out);
-    }
+    out.reserve(total);
+    for (std::size_t k = 0; k < layers.size(); ++k)
+        for (const Bridge& b : bridges[k]) {
+            const Piece& from = layers[k].pieces[b.from];
+            const Piece& to = layers[k].pieces[b.to];
+            out.push_back(Entity{layers[k].layer, Line{from.x2, from.y2, to.x1, to.y1, from.lt, std::nullopt}});
+        }
     return out;
 }
 

@@ -8,6 +8,6 @@
 namespace dl {
 
 // Lines that bridge small gaps in chains of 'l' pieces, layer by layer.
-std::vector<Entity> stitchContours(const std::vector<Entity>& ents);
+std::vector<Entity> stitchContours(const std::vector<Entity>& ents, const BuildWork& work = {});
 
 }  // namespace dl

@@ -1,5 +1,11 @@
-// Batch conversion: the per-drawing step, the archive and the status texts.
+// Batch conversion: one drawing's conversion, the workers, the archive and the status texts.
 #include "export/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -9,10 +15,10 @@ namespace dl {
 std::vector<DrawingFiles> planBatch(const std::vector<std::string>& names) { return groupDrawingFiles(names); }
 
 DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, const CrdPoints* crd,
-                              Toggles toggles) {
+                              Toggles toggles, const BuildWork& work) {
     DrawingOutcome out;
     try {
-        const Model m = buildModel(pl1, pl2, crd);
+        const Model m = buildModel(pl1, pl2, crd, work);
         const std::vector<Entity> list = assembleModel(m, toggles);
         std::string text = toDXF(list, m.layers);
         const std::vector<DxfIssue> issues = checkDXF(text);
@@ -38,19 +44,19 @@ DrawingOutcome unreadableDrawing(const std::string& stem) {
     return o;
 }
 
-void addOutcome(BatchResult& r, DrawingOutcome o) {
-    if (o.failure) r.failures.push_back(std::move(*o.failure));
-    if (o.item) r.items.push_back(std::move(*o.item));
-}
-
-PackedBatch packBatch(const BatchResult& r, const ZipClock& clock) {
+PackedBatch packBatch(BatchResult& r, const ZipClock& clock) {
     PackedBatch p;
-    if (r.items.empty()) {
+    if (r.entries.empty()) {
         p.error = kBatchNothingConvertedText;
         return p;
     }
     try {
-        p.zip = makeZip(r.items, clock);
+        ZipWriter zip(clock, ZipWriter::sizeOf(r.entries));
+        for (ZipEntry& e : r.entries) {
+            zip.add(e);
+            std::vector<std::uint8_t>().swap(e.deflated);
+        }
+        p.zip = zip.finish();
     } catch (const ZipError& e) {
         p.error = std::string("batch: ") + e.what() + " \u2014 convert fewer drawings at once";
     }
@@ -74,29 +80,108 @@ std::string megabytesText(std::uint64_t bytes) {
 }
 
 std::string batchDoneText(const BatchResult& r, const std::string& path, std::uint64_t archiveBytes) {
-    std::string msg = "batch: " + std::to_string(r.items.size()) + " DXF \u2192 " + path + " (" +
+    std::string msg = "batch: " + std::to_string(r.entries.size()) + " DXF \u2192 " + path + " (" +
                       megabytesText(archiveBytes) + " MB)";
     for (std::size_t i = 0; i < r.failures.size(); ++i) msg += (i == 0 ? ", failed: " : ", ") + r.failures[i];
     return msg;
 }
 
-void BatchStepper::step(const BatchFileReader& read, const CrdPoints* crd, Toggles toggles) {
-    const DrawingFiles& d = plan_[next_];
-    const std::optional<Bytes> pl1 = d.pl1 ? read(*d.pl1) : std::nullopt;
-    const std::optional<Bytes> pl2 = d.pl2 ? read(*d.pl2) : std::optional<Bytes>(Bytes());
-    if (!pl1 || !pl2) addOutcome(result_, unreadableDrawing(d.stem));
-    else addOutcome(result_, convertDrawing(d.stem, *pl1, *pl2, crd, toggles));
-    ++next_;
+namespace {
+
+// What the batch keeps of one drawing.
+struct Finished {
+    std::optional<ZipEntry> entry;
+    std::optional<std::string> failure;
+};
+
+// Reads the drawing's PL1 and PL2 (when it has one) and converts it; the files are let
+// go before the DXF text is handed to `keep`.
+Finished finishDrawing(const DrawingFiles& d, const BatchFileReader& read, const CrdPoints* crd, Toggles toggles,
+                       const BuildWork& work, const BatchKeep& keep) {
+    DrawingOutcome o;
+    {
+        const std::optional<BatchFileBytes> pl1 = d.pl1 ? read(*d.pl1) : std::nullopt;
+        const std::optional<BatchFileBytes> pl2 = d.pl2 ? read(*d.pl2) : std::optional<BatchFileBytes>(Bytes());
+        o = pl1 && pl2 ? convertDrawing(d.stem, pl1->bytes, pl2->bytes, crd, toggles, work) : unreadableDrawing(d.stem);
+    }
+    Finished f{std::nullopt, std::move(o.failure)};
+    if (o.item) f.entry = keep ? keep(std::move(*o.item)) : compressEntry(std::move(o.item->name), o.item->data);
+    return f;
 }
 
-BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
-                     Toggles toggles, const BatchProgress& progress) {
-    BatchStepper run(plan);
-    while (!run.finished()) {
-        if (progress) progress(run.index(), run.size(), run.current().stem);
-        run.step(read, crd, toggles);
+// The workers' meeting point: the drawings finished out of order wait in `slots` until
+// those before them are done, and are then added to the result in plan order.
+class InOrder {
+public:
+    InOrder(const std::vector<DrawingFiles>& plan, const BatchProgress& progress)
+        : plan_(plan), progress_(progress), slots_(plan.size()) {
+        if (progress_ && !plan_.empty()) progress_(0, plan_.size(), plan_[0].stem);
     }
-    return std::move(run.result());
+
+    void finished(std::size_t i, Finished f) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        slots_[i] = std::move(f);
+        for (; placed_ < slots_.size() && slots_[placed_]; ++placed_) {
+            Finished& next = *slots_[placed_];
+            if (next.failure) result_.failures.push_back(std::move(*next.failure));
+            if (next.entry) result_.entries.push_back(std::move(*next.entry));
+            slots_[placed_].reset();
+            if (progress_ && placed_ + 1 < plan_.size()) progress_(placed_ + 1, plan_.size(), plan_[placed_ + 1].stem);
+        }
+    }
+
+    // A worker's exception: the first one is kept, and no drawing is begun after it.
+    void failed(std::exception_ptr e) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!error_) error_ = std::move(e);
+        halted_ = true;
+    }
+    bool halted() const { return halted_; }
+
+    BatchResult take() {
+        if (error_) std::rethrow_exception(error_);
+        return std::move(result_);
+    }
+
+private:
+    const std::vector<DrawingFiles>& plan_;
+    const BatchProgress& progress_;
+    std::mutex lock_;
+    std::vector<std::optional<Finished>> slots_;
+    std::size_t placed_ = 0;
+    BatchResult result_;
+    std::exception_ptr error_;
+    std::atomic<bool> halted_{false};
+};
+
+unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+unsigned workerCount(unsigned asked, std::size_t drawings) {
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(drawings, asked > 0 ? asked : cores())));
+}
+
+}  // namespace
+
+BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
+                     Toggles toggles, const BatchProgress& progress, const BatchOptions& options) {
+    const unsigned workers = workerCount(options.workers, plan.size());
+    const BuildWork build{std::max(1u, cores() / workers)};
+    InOrder done(plan, progress);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < plan.size() && !done.halted() && !options.stop.stop_requested();
+                 i = next++)
+                done.finished(i, finishDrawing(plan[i], read, crd, toggles, build, options.keep));
+        } catch (...) {
+            done.failed(std::current_exception());
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (unsigned w = 1; w < workers; ++w) helpers.emplace_back(work);
+    work();
+    helpers.clear();   // joins
+    return done.take();
 }
 
 }  // namespace dl

@@ -1,28 +1,27 @@
 // Batch conversion: many drawings -> one DXF each -> one ZIP archive, shared by the
 // desktop program and the command line.
 //
-// How a caller drives a batch: a BatchStepper converts one drawing per step, so that the
-// window can yield to the display between drawings and the command line can run it
-// through in one loop; both show the same progress texts and get the same result.
+// How a caller drives a batch: runBatch converts the drawings on several workers, each
+// compressing its drawing's DXF as soon as it is made, and reports progress in plan
+// order; the window runs it off its own thread and the command line runs it in place.
+// Both show the same progress texts and get the same result, byte for byte, on any
+// number of workers.
 //
 //   const std::vector<DrawingFiles> plan = planBatch(names);  // file names in chooser order
 //   if (plan.empty()) { setMsg(kBatchNoPl1Text); return; }
-//   BatchStepper run(plan);
-//   while (!run.finished()) {
-//       setMsg(run.progressText());
-//       setFill(run.percent());
-//       ...let the display refresh once...
-//       run.step(read, crdOrNull, toggles);   // reads the drawing's files through `read`
-//   }
-//   if (run.result().items.empty()) { hideStrip(); setMsg(kBatchNothingConvertedText); return; }
-//   setFill(100); ...refresh...
-//   PackedBatch p = packBatch(run.result());
+//   BatchResult r = runBatch(plan, read, crdOrNull, toggles, [&](i, n, stem) {
+//       setMsg(batchProgressText(i, n, stem));
+//       setFill(batchPercent(i, n));
+//   });
+//   if (r.entries.empty()) { hideStrip(); setMsg(kBatchNothingConvertedText); return; }
+//   setFill(100);
+//   PackedBatch p = packBatch(r);
 //   if (!p.error.empty()) { hideStrip(); setMsg(p.error); return; }   // archive too large
 //   save p.zip as kBatchZipName ("ZIP archive", "zip"); hideStrip();
-//   if saved: setMsg(batchDoneText(run.result(), chosenPath, p.zip.size()));
+//   if saved: setMsg(batchDoneText(r, chosenPath, p.zip.size()));
 //
-// The toggles and CRD points are passed per step, so a toggle changed during a batch
-// affects the drawings converted after it. `runBatch` is the loop without the display.
+// The toggles and CRD points are those of the batch's start: every drawing of a batch is
+// converted alike.
 //
 // Texts are UTF-8 (stems come from file names); the DXF texts themselves are ASCII.
 #pragma once
@@ -30,7 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,27 +67,30 @@ struct DrawingOutcome {
 
 // Build, assemble under the toggles, write and verify one drawing. Never throws for a
 // bad drawing: a failed build is reported as the failure "{stem}". `pl2` may be empty;
-// `crd` may be null.
+// `crd` may be null. `work` is the build's share of the cores (the outcome never
+// depends on it).
 DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, const CrdPoints* crd,
-                              Toggles toggles);
+                              Toggles toggles, const BuildWork& work = {});
 
 // The outcome of a drawing whose files could not be read.
 DrawingOutcome unreadableDrawing(const std::string& stem);
 
-// The batch so far: archive entries and failure texts, both in stem order.
+// The batch: archive entries "{stem}.dxf" of the converted drawings and failure texts,
+// both in stem order.
 struct BatchResult {
-    std::vector<ZipItem> items;
+    std::vector<ZipEntry> entries;
     std::vector<std::string> failures;
 };
-void addOutcome(BatchResult& r, DrawingOutcome o);
 
-// The archive of the items, or an error text for the status line when there is
-// nothing to pack or the archive would be too large for the ZIP layout.
+// The archive of the entries, or an error text for the status line when there is
+// nothing to pack or the archive would be too large for the ZIP layout. The entries'
+// compressed bytes move into the archive one by one, so that they are not held twice;
+// their names and sizes stay, for batchDoneText.
 struct PackedBatch {
     std::vector<std::uint8_t> zip;
     std::string error;
 };
-PackedBatch packBatch(const BatchResult& r, const ZipClock& clock = localZipTime);
+PackedBatch packBatch(BatchResult& r, const ZipClock& clock = localZipTime);
 
 // "batch {i+1}/{n}: {stem}…" shown before drawing i (0-based) of n.
 std::string batchProgressText(std::size_t i, std::size_t n, const std::string& stem);
@@ -101,45 +105,45 @@ std::string batchDoneText(const BatchResult& r, const std::string& path, std::ui
 // A size in MB (bytes / 1,048,576) with one decimal, halves up: "0.3", "1.0".
 std::string megabytesText(std::uint64_t bytes);
 
-// Reads a file's bytes by its index in the planned names: none when it cannot be read.
-// The bytes must stay valid until the step that asked for them has returned.
-using BatchFileReader = std::function<std::optional<Bytes>(std::size_t index)>;
-
-// A batch in progress, one drawing per step, in plan order.
-class BatchStepper {
-public:
-    BatchStepper() = default;
-    explicit BatchStepper(std::vector<DrawingFiles> plan) : plan_(std::move(plan)) {}
-
-    std::size_t size() const { return plan_.size(); }
-    std::size_t index() const { return next_; }   // drawings converted so far
-    bool finished() const { return next_ == plan_.size(); }
-    // The drawing the next step converts; only before the batch has finished.
-    const DrawingFiles& current() const { return plan_[next_]; }
-
-    // "batch {i+1}/{n}: {stem}…" for the next drawing (before the batch has finished),
-    // and the progress fill: that drawing's batchPercent, 100 once finished.
-    std::string progressText() const { return batchProgressText(next_, plan_.size(), current().stem); }
-    int percent() const { return batchPercent(next_, plan_.size()); }
-
-    // Reads the next drawing's PL1 and PL2 (when it has one) through `read`, converts it
-    // (convertDrawing, or unreadableDrawing when a file cannot be read) and adds the
-    // outcome to the result. `crd` may be null.
-    void step(const BatchFileReader& read, const CrdPoints* crd, Toggles toggles);
-
-    const BatchResult& result() const { return result_; }
-    BatchResult& result() { return result_; }
-
-private:
-    std::vector<DrawingFiles> plan_;
-    std::size_t next_ = 0;
-    BatchResult result_;
+// A file's bytes as a reader hands them over: a view of them and, when the reader read
+// them for this request, what owns them; the owner is let go once the drawing is
+// converted. A bare view is for bytes that outlive the batch.
+struct BatchFileBytes {
+    BatchFileBytes(Bytes b) : bytes(b) {}   // implicit: a bare view converts
+    BatchFileBytes(Bytes b, std::shared_ptr<const void> o) : bytes(b), owner(std::move(o)) {}
+    Bytes bytes;
+    std::shared_ptr<const void> owner;
 };
 
-// The whole loop for callers without a display: a BatchStepper run through, with
-// `progress` (may be empty) called before each drawing.
+// Reads a file's bytes by its index in the planned names: none when it cannot be read.
+// Called from the workers, several at once.
+using BatchFileReader = std::function<std::optional<BatchFileBytes>(std::size_t index)>;
+
+// Called once for each drawing i of n, in plan order, as soon as every drawing before
+// it has finished: "i done, {stem} next". Calls come one at a time, from whichever
+// worker finished the drawing before (the calling thread for i = 0), and should return
+// quickly: the other workers wait for them.
 using BatchProgress = std::function<void(std::size_t i, std::size_t n, const std::string& stem)>;
+
+// What the batch keeps of a converted drawing's DXF text, made on the worker that
+// converted it, so that the text is dropped at once. By default the compressed archive
+// entry (compressEntry); the command line's folder output writes the file and keeps the
+// name and size alone.
+using BatchKeep = std::function<ZipEntry(ZipItem dxf)>;
+
+// The workers share the cores: each drawing's build may use the cores / workers of them
+// (with one worker, all of them), so that the machine is busy but not overrun.
+struct BatchOptions {
+    unsigned workers = 0;   // 0: every core; 1: one drawing after another on the calling thread
+    BatchKeep keep;         // empty: compressEntry
+    std::stop_token stop;   // once a stop is requested, drawings not yet begun are left out
+};
+
+// Converts the plan's drawings (convertDrawing, or unreadableDrawing when a file cannot
+// be read) on the workers, the calling thread among them, and returns once all have
+// finished. An exception thrown by `keep` ends the batch: the drawings not yet begun are
+// left out, and runBatch throws it once the workers have stopped. `crd` may be null.
 BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
-                     Toggles toggles, const BatchProgress& progress = {});
+                     Toggles toggles, const BatchProgress& progress = {}, const BatchOptions& options = {});
 
 }  // namespace dl

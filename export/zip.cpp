@@ -1,6 +1,7 @@
 // The ZIP archive writer over libdeflate (raw DEFLATE and CRC-32).
 #include "export/zip.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -28,19 +29,18 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::uint32_t fit32(std::uint64_t v) {
     if (v > kMax32) throw ZipError("ZIP archive would reach 4 GiB");
     return static_cast<std::uint32_t>(v);
 }
 
-struct Compressor {
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c{
+// One compressor per thread, made at its first use: compressing allocates nothing more.
+libdeflate_compressor* threadCompressor() {
+    thread_local const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c{
         libdeflate_alloc_compressor(kDeflateLevel), &libdeflate_free_compressor};
-};
+    if (!c) throw std::bad_alloc();
+    return c.get();
+}
 
 // Signatures of the three records, and the fixed values of the plain layout.
 constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -50,63 +50,23 @@ constexpr std::uint16_t kVersion20 = 20;   // 2.0, which brought DEFLATE; as "ma
 constexpr std::uint16_t kNoFlags = 0;      // no encryption, no data descriptor, no UTF-8 name flag
 constexpr std::uint16_t kMethodDeflate = 8;
 
-// What the central directory repeats of each entry.
-struct Entry {
-    const std::string* name;
-    std::uint32_t crc, csize, usize, offset;
-};
+// The fixed parts of the three records, without names.
+constexpr std::uint64_t kLocalHeaderBytes = 30, kCentralHeaderBytes = 46, kEndRecordBytes = 22;
 
 // The fields that a local header and its central directory record share, in the same
-// order in both, from "version needed to extract" to "extra field length". Returns where
-// the compressed size lies, for the local header to fill in after compressing.
-std::size_t putSharedFields(std::vector<std::uint8_t>& out, const Entry& e, std::uint16_t time, std::uint16_t date) {
+// order in both, from "version needed to extract" to "extra field length".
+template <class Record>
+void putSharedFields(std::vector<std::uint8_t>& out, const Record& e, std::uint16_t time, std::uint16_t date) {
     put16(out, kVersion20);       // version needed to extract
     put16(out, kNoFlags);         // general purpose bit flag
     put16(out, kMethodDeflate);   // compression method
     put16(out, time);             // last modification time
     put16(out, date);             // last modification date
     put32(out, e.crc);            // CRC-32 of the uncompressed bytes
-    const std::size_t csizeAt = out.size();
     put32(out, e.csize);          // compressed size
     put32(out, e.usize);          // uncompressed size
-    put16(out, static_cast<std::uint32_t>(e.name->size()));   // file name length
+    put16(out, static_cast<std::uint32_t>(e.name.size()));   // file name length
     put16(out, 0);                // extra field length
-    return csizeAt;
-}
-
-// Local header, name and compressed data of one item, appended to `out`.
-Entry appendLocalEntry(std::vector<std::uint8_t>& out, const ZipItem& item, libdeflate_compressor* c,
-                       std::uint16_t time, std::uint16_t date) {
-    if (item.name.size() > kMaxNameBytes)
-        throw ZipError("entry name of " + std::to_string(item.name.size()) + " bytes is too long for ZIP");
-    Entry e{&item.name, crc32(asBytes(item.data)), 0, fit32(item.data.size()), fit32(out.size())};
-    put32(out, kLocalHeaderSignature);
-    const std::size_t csizeAt = putSharedFields(out, e, time, date);   // compressed size 0 for now
-    out.insert(out.end(), item.name.begin(), item.name.end());        // file name
-
-    const std::size_t dataAt = out.size();
-    const std::size_t bound = libdeflate_deflate_compress_bound(c, item.data.size());
-    out.resize(dataAt + bound);
-    const std::size_t csize =
-        libdeflate_deflate_compress(c, item.data.data(), item.data.size(), out.data() + dataAt, bound);
-    if (csize == 0 && bound > 0) throw ZipError("compression failed");
-    out.resize(dataAt + csize);
-    e.csize = fit32(csize);
-    patch32(out, csizeAt, e.csize);
-    fit32(out.size());
-    return e;
-}
-
-void appendCentralEntry(std::vector<std::uint8_t>& out, const Entry& e, std::uint16_t time, std::uint16_t date) {
-    put32(out, kCentralHeaderSignature);
-    put16(out, kVersion20);   // version made by
-    putSharedFields(out, e, time, date);
-    put16(out, 0);            // file comment length
-    put16(out, 0);            // disk number start
-    put16(out, 0);            // internal file attributes
-    put32(out, 0);            // external file attributes
-    put32(out, e.offset);     // relative offset of the local header
-    out.insert(out.end(), e.name->begin(), e.name->end());   // file name
 }
 
 }  // namespace
@@ -130,37 +90,83 @@ std::uint32_t crc32(Bytes data) {
     return libdeflate_crc32(0, data.data(), data.size());
 }
 
-std::vector<std::uint8_t> makeZip(std::span<const ZipItem> items, const ZipClock& clock) {
-    if (items.size() > kMaxEntries)
-        throw ZipError("more than " + std::to_string(kMaxEntries) + " entries for one ZIP archive");
+ZipEntry compressEntry(std::string name, std::string_view data) {
+    libdeflate_compressor* c = threadCompressor();
+    // Compressed into a buffer that each thread keeps, then copied out at its size: an
+    // entry holds no more than its bytes, and no block of the bound's size is left free
+    // between the entries held.
+    thread_local std::vector<std::uint8_t> scratch;
+    scratch.resize(std::max(scratch.size(), libdeflate_deflate_compress_bound(c, data.size())));
+    const std::size_t csize = libdeflate_deflate_compress(c, data.data(), data.size(), scratch.data(), scratch.size());
+    if (csize == 0 && !scratch.empty()) throw ZipError("compression failed");
+    return ZipEntry{std::move(name), crc32(asBytes(data)), data.size(),
+                    std::vector<std::uint8_t>(scratch.begin(), scratch.begin() + std::ptrdiff_t(csize))};
+}
+
+ZipWriter::ZipWriter(const ZipClock& clock, std::uint64_t expectedBytes) {
     const ZipTime now = clock();
-    const std::uint16_t time = dosTime(now), date = dosDate(now);
+    time_ = dosTime(now);
+    date_ = dosDate(now);
+    out_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expectedBytes, kMax32)));
+}
 
-    std::uint64_t total = 22;
-    for (const ZipItem& it : items) total += 76 + 2 * it.name.size() + it.data.size() / 4;
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max())));
+void ZipWriter::add(const ZipEntry& entry) {
+    if (records_.size() == kMaxEntries)
+        throw ZipError("more than " + std::to_string(kMaxEntries) + " entries for one ZIP archive");
+    if (entry.name.size() > kMaxNameBytes)
+        throw ZipError("entry name of " + std::to_string(entry.name.size()) + " bytes is too long for ZIP");
+    Record r{entry.name, entry.crc, fit32(entry.deflated.size()), fit32(entry.size), fit32(out_.size())};
+    fit32(out_.size() + kLocalHeaderBytes + entry.name.size() + entry.deflated.size());
+    put32(out_, kLocalHeaderSignature);
+    putSharedFields(out_, r, time_, date_);
+    out_.insert(out_.end(), r.name.begin(), r.name.end());                   // file name
+    out_.insert(out_.end(), entry.deflated.begin(), entry.deflated.end());   // file data
+    records_.push_back(std::move(r));
+}
 
-    Compressor comp;
-    if (!comp.c) throw std::bad_alloc();
-    std::vector<Entry> entries;
-    entries.reserve(items.size());
-    for (const ZipItem& it : items) entries.push_back(appendLocalEntry(out, it, comp.c.get(), time, date));
+std::vector<std::uint8_t> ZipWriter::finish() {
+    const std::uint32_t dirStart = fit32(out_.size());
+    for (const Record& r : records_) {
+        put32(out_, kCentralHeaderSignature);
+        put16(out_, kVersion20);   // version made by
+        putSharedFields(out_, r, time_, date_);
+        put16(out_, 0);            // file comment length
+        put16(out_, 0);            // disk number start
+        put16(out_, 0);            // internal file attributes
+        put32(out_, 0);            // external file attributes
+        put32(out_, r.offset);     // relative offset of the local header
+        out_.insert(out_.end(), r.name.begin(), r.name.end());   // file name
+    }
+    const std::uint32_t dirSize = fit32(out_.size() - dirStart);
 
-    const std::uint32_t dirStart = fit32(out.size());
-    for (const Entry& e : entries) appendCentralEntry(out, e, time, date);
-    const std::uint32_t dirSize = fit32(out.size() - dirStart);
+    put32(out_, kEndRecordSignature);
+    put16(out_, 0);                                             // number of this disk
+    put16(out_, 0);                                             // disk where the central directory starts
+    put16(out_, static_cast<std::uint32_t>(records_.size()));   // central directory records on this disk
+    put16(out_, static_cast<std::uint32_t>(records_.size()));   // central directory records in all
+    put32(out_, dirSize);                                       // size of the central directory
+    put32(out_, dirStart);                                      // offset of the central directory
+    put16(out_, 0);                                             // comment length
+    fit32(out_.size());
+    records_.clear();
+    return std::move(out_);
+}
 
-    put32(out, kEndRecordSignature);
-    put16(out, 0);                                            // number of this disk
-    put16(out, 0);                                            // disk where the central directory starts
-    put16(out, static_cast<std::uint32_t>(entries.size()));   // central directory records on this disk
-    put16(out, static_cast<std::uint32_t>(entries.size()));   // central directory records in all
-    put32(out, dirSize);                                      // size of the central directory
-    put32(out, dirStart);                                     // offset of the central directory
-    put16(out, 0);                                            // comment length
-    fit32(out.size());
-    return out;
+std::uint64_t ZipWriter::sizeOf(std::span<const ZipEntry> entries) {
+    std::uint64_t total = kEndRecordBytes;
+    for (const ZipEntry& e : entries)
+        total += kLocalHeaderBytes + kCentralHeaderBytes + 2 * e.name.size() + e.deflated.size();
+    return total;
+}
+
+std::vector<std::uint8_t> makeZip(std::span<const ZipItem> items, const ZipClock& clock) {
+    // Room for DXF text compressed to about a quarter.
+    std::uint64_t expected = kEndRecordBytes;
+    for (const ZipItem& it : items)
+        expected += kLocalHeaderBytes + kCentralHeaderBytes + 2 * it.name.size() + it.data.size() / 4;
+    ZipWriter zip(clock, expected);
+    for (const ZipItem& it : items) zip.add(compressEntry(it.name, it.data));
+    return zip.finish();
 }
 
 }  // namespace dl

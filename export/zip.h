@@ -3,6 +3,11 @@
 // the end record) with no extensions: no ZIP64, no data descriptors, no extra fields, no
 // comments, no encryption. Every entry is one raw DEFLATE stream (method 8) and carries
 // the one DOS time and date read from the clock when the archive is made.
+//
+// An entry may be compressed ahead of the archive (compressEntry, on any thread) and
+// written into it later (ZipWriter): a batch compresses each drawing's DXF as soon as it
+// is made and keeps only the compressed bytes. The archive is the same byte for byte
+// either way, since an entry's compressed bytes depend on its data alone.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bytes.h"
@@ -40,6 +46,43 @@ struct ZipError : std::runtime_error {
 
 // The archive's bytes; reads the clock once. Throws ZipError (see above).
 std::vector<std::uint8_t> makeZip(std::span<const ZipItem> items, const ZipClock& clock = localZipTime);
+
+// One entry compressed ahead of its archive: the name, the CRC-32 and size of the
+// uncompressed bytes, and those bytes as one raw DEFLATE stream. The limits of the plain
+// layout are checked when the entry is written.
+struct ZipEntry {
+    std::string name;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;              // uncompressed
+    std::vector<std::uint8_t> deflated;
+};
+
+// Compresses the data as makeZip would. Safe to call from several threads at once.
+ZipEntry compressEntry(std::string name, std::string_view data);
+
+// The archive written entry by entry: local headers and data as entries are added, the
+// central directory and the end record at finish. makeZip is a writer fed its items.
+class ZipWriter {
+public:
+    // Reads the clock once. `expectedBytes` (may be 0) is the room to reserve up front.
+    explicit ZipWriter(const ZipClock& clock = localZipTime, std::uint64_t expectedBytes = 0);
+
+    void add(const ZipEntry& entry);   // throws ZipError (see above)
+    // The archive's bytes; the writer is left empty.
+    std::vector<std::uint8_t> finish();
+
+    // The size of the archive of these entries, to reserve.
+    static std::uint64_t sizeOf(std::span<const ZipEntry> entries);
+
+private:
+    struct Record {   // what the central directory repeats of an entry
+        std::string name;
+        std::uint32_t crc, csize, usize, offset;
+    };
+    std::vector<std::uint8_t> out_;
+    std::vector<Record> records_;
+    std::uint16_t time_ = 0, date_ = 0;
+};
 
 // CRC-32 as ZIP uses it (reflected polynomial 0xEDB88320, initial and final 0xFFFFFFFF).
 std::uint32_t crc32(Bytes data);

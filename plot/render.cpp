@@ -192,6 +192,42 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
     return p.end();
 }
 
+namespace {
+
+constexpr double kScreenDpi = 96;     // pens and marks at the sizes the window gives them
+constexpr double kThumbnailBorderPx = 2;
+
+// The page that fits the content into a size x size square, the long side filled.
+PlotPage thumbnailPage(const PlotContent& c, int size) {
+    const double longSide = std::max(c.w, c.h);
+    const double w = longSide > 0 ? std::max(1.0, std::round(size * c.w / longSide)) : size;
+    const double h = longSide > 0 ? std::max(1.0, std::round(size * c.h / longSide)) : size;
+    const double room = (size - 2 * kThumbnailBorderPx) / kScreenDpi;   // inches on the long side
+    PlotPage page;
+    page.paperW = w / kScreenDpi;
+    page.paperH = h / kScreenDpi;
+    page.centre = c.centre;
+    page.turn = c.turn;
+    page.inchesPerFoot = longSide > 0 ? room / longSide : 1;
+    page.at = {page.paperW / 2, page.paperH / 2};
+    return page;
+}
+
+}  // namespace
+
+QImage thumbnailImage(Model m, int size) {
+    const ViewerState state = plotState(std::move(m), {false, true}, QString());
+    const PlotPage page = thumbnailPage(wholeDrawing(state, 0).value_or(PlotContent{}), size);
+    PlotJob job{&state, {}};
+    job.layout.pages = {page};
+    QImage image(int(std::lround(page.paperW * kScreenDpi)), int(std::lround(page.paperH * kScreenDpi)),
+                 QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paintPlotPage(p, job, page, PlotLook{}, kScreenDpi, false);
+    return image;
+}
+
 QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -76,6 +77,13 @@ QPageLayout plotPageLayout(const PlotPage& page);
 // Every page of every job on a paged device (a PDF writer, a printer), each page sized
 // as its paper. False when the device cannot be painted on.
 bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look);
+
+// A preview of a built drawing, as the file managers' thumbnailer and the window's archive
+// list show it: the title sheet placed when there is one, every layer shown, drawn on
+// white with pens and marks at the sizes the window gives them, the whole drawing fitted
+// into a size x size square with its long side filled. Needs no application object, so
+// it can be made on any thread.
+QImage thumbnailImage(Model m, int size);
 
 // The files: a PDF of every page of every job titled `title`; a PNG or an SVG of the
 // job's one page. None, with `err` set, when the image would be too large.

@@ -1,7 +1,5 @@
 #include "viewer/batch_run.h"
 
-#include <deque>
-
 #include <QMetaObject>
 #include <QPointer>
 
@@ -9,10 +7,30 @@
 #include "viewer/widgets.h"
 
 namespace dl {
+namespace {
+
+// The chosen files read on the workers as their drawings come up; each file's bytes are
+// held until its drawing is converted.
+BatchFileReader readerOf(const QList<IncomingFile>& files) {
+    return [files](std::size_t index) -> std::optional<BatchFileBytes> {
+        QString error;
+        std::optional<QByteArray> bytes = readIncoming(files[qsizetype(index)], error);
+        if (!bytes) return std::nullopt;
+        const auto held = std::make_shared<const QByteArray>(std::move(*bytes));
+        return BatchFileBytes(asBytes(*held), held);
+    };
+}
+
+}  // namespace
 
 BatchRun::BatchRun(Viewer& viewer, ProgressStrip& strip, const DesktopHost& host, std::function<void()> refresh,
                    QObject* parent)
     : QObject(parent), viewer_(viewer), strip_(strip), host_(host), refresh_(std::move(refresh)) {}
+
+BatchRun::~BatchRun() {
+    converter_.request_stop();
+    if (converter_.joinable()) converter_.join();
+}
 
 void BatchRun::start(const QList<IncomingFile>& chosen) {
     if (chosen.isEmpty()) return;
@@ -33,61 +51,55 @@ void BatchRun::begin(const QList<IncomingFile>& chosen) {
         return;
     }
     running_ = true;
-    files_ = chosen;
-    run_ = BatchStepper(std::move(plan));
     strip_.reset();
     strip_.show();
-    convertNext();
+    // Everything the workers use is theirs: the plan, the files, the toggles and a copy
+    // of the points, all as they are now.
+    const ViewerState& s = viewer_.state;
+    converter_ = std::jthread([this, plan = std::move(plan), read = readerOf(chosen), crd = s.crdPts,
+                               toggled = toggles(s)](std::stop_token stop) {
+        const auto progress = [this](std::size_t i, std::size_t n, const std::string& stem) {
+            QMetaObject::invokeMethod(this, [this, i, n, stem] { showProgress(i, n, stem); }, Qt::QueuedConnection);
+        };
+        auto c = std::make_shared<Converted>();
+        try {
+            c->result = runBatch(plan, read, crd ? &*crd : nullptr, toggled, progress, {0, {}, stop});
+            if (stop.stop_requested()) return;
+            PackedBatch packed = packBatch(c->result);
+            c->zip = toQByteArray(packed.zip);
+            c->error = std::move(packed.error);
+        } catch (const std::exception& e) {   // memory ran out
+            c->error = std::string("batch: ") + e.what();
+        }
+        QMetaObject::invokeMethod(this, [this, c] { converted(c); }, Qt::QueuedConnection);
+    });
 }
 
-// Shows which drawing comes next, lets the display refresh, then converts it.
-void BatchRun::convertNext() {
-    if (!run_.finished()) {
-        strip_.setPercent(run_.percent());
-        viewer_.setMsg(QString::fromStdString(run_.progressText()));
-        afterRefresh(&BatchRun::convertCurrent);
-        return;
-    }
-    if (run_.result().items.empty()) {
+void BatchRun::showProgress(std::size_t i, std::size_t n, const std::string& stem) {
+    strip_.setPercent(batchPercent(i, n));
+    viewer_.setMsg(QString::fromStdString(batchProgressText(i, n, stem)));
+}
+
+// Every drawing has been converted (or the batch could not be packed).
+void BatchRun::converted(const std::shared_ptr<Converted>& c) {
+    converter_.join();   // handing this over was its last work
+    if (!c->error.empty()) {
         strip_.hide();
-        viewer_.setMsg(QString::fromUtf8(kBatchNothingConvertedText));
+        viewer_.setMsg(QString::fromStdString(c->error));
         end();
         return;
     }
     strip_.setPercent(100);
-    afterRefresh(&BatchRun::saveArchive);
+    if (refresh_) refresh_();
+    QMetaObject::invokeMethod(this, [this, c] { saveArchive(c); }, Qt::QueuedConnection);
 }
 
-void BatchRun::convertCurrent() {
-    // The drawing's files are read as the step asks for them and kept until it returns
-    // (a deque: adding one leaves the others where they are).
-    std::deque<QByteArray> held;
-    const auto read = [&](std::size_t index) -> std::optional<Bytes> {
-        QString error;
-        std::optional<QByteArray> bytes = readIncoming(files_[qsizetype(index)], error);
-        if (!bytes) return std::nullopt;
-        return asBytes(held.emplace_back(std::move(*bytes)));
-    };
-    const ViewerState& s = viewer_.state;
-    run_.step(read, s.crdPts ? &*s.crdPts : nullptr, toggles(s));
-    convertNext();
-}
-
-void BatchRun::saveArchive() {
-    const PackedBatch packed = packBatch(run_.result());
-    // The DXF texts are in the archive now; only their number is still needed.
-    for (ZipItem& item : run_.result().items) std::string().swap(item.data);
-    if (!packed.error.empty()) {
-        strip_.hide();
-        viewer_.setMsg(QString::fromStdString(packed.error));
-        end();
-        return;
-    }
-    const auto size = std::uint64_t(packed.zip.size());
+void BatchRun::saveArchive(const std::shared_ptr<Converted>& c) {
+    result_ = std::move(c->result);
+    const auto size = std::uint64_t(c->zip.size());
     QPointer<BatchRun> self(this);
-    deskSaveBytes(host_, QString::fromUtf8(kBatchZipName), toQByteArray(packed.zip),
-                  QString::fromUtf8(kBatchZipFilter), {QString::fromUtf8(kBatchZipExtension)},
-                  [self, size](const SaveResult& r) {
+    deskSaveBytes(host_, QString::fromUtf8(kBatchZipName), std::exchange(c->zip, {}), QString::fromUtf8(kBatchZipFilter),
+                  {QString::fromUtf8(kBatchZipExtension)}, [self, size](const SaveResult& r) {
                       if (!self) return;
                       self->strip_.hide();
                       self->viewer_.setMsg(self->savedText(r, size));
@@ -97,8 +109,7 @@ void BatchRun::saveArchive() {
 
 QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) const {
     switch (r.outcome) {
-    case SaveResult::Saved:
-        return QString::fromStdString(batchDoneText(run_.result(), r.path.toStdString(), archiveBytes));
+    case SaveResult::Saved: return QString::fromStdString(batchDoneText(result_, r.path.toStdString(), archiveBytes));
     case SaveResult::Failed: return msgNotSaved(r.path, r.error);
     case SaveResult::Cancelled: break;
     }
@@ -107,17 +118,11 @@ QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) con
 
 void BatchRun::end() {
     running_ = false;
-    files_.clear();
-    run_ = BatchStepper{};
+    result_ = BatchResult{};
     emit finished();
     if (!waiting_.isEmpty())
         QMetaObject::invokeMethod(this, [this] { if (!running_ && !waiting_.isEmpty()) begin(waiting_.takeFirst()); },
                                   Qt::QueuedConnection);
-}
-
-void BatchRun::afterRefresh(void (BatchRun::*next)()) {
-    if (refresh_) refresh_();
-    QMetaObject::invokeMethod(this, [this, next] { (this->*next)(); }, Qt::QueuedConnection);
 }
 
 }  // namespace dl

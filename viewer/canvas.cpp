@@ -15,6 +15,8 @@ Canvas::Canvas(Viewer& viewer, QWidget* parent) : QWidget(parent), viewer_(viewe
     setObjectName(QStringLiteral("cv"));
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);   // the coordinate readout follows the pointer without a button
+    // A new list (an opening, a toggle) may sit where the old one was; the count tells them apart.
+    connect(&viewer_, &Viewer::assembledChanged, this, [this] { ++assemblies_; });
     resizeSurface();
 }
 
@@ -41,14 +43,48 @@ void Canvas::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(0, 0), surface_);
 }
 
+Canvas::DrawingKey Canvas::drawingKey() const {
+    const ViewerState& s = viewer_.state;
+    return {s.view,
+            s.rotQ,
+            s.layerVis,
+            s.assembled.data(),
+            s.assembled.size(),
+            s.byLayer.data(),
+            assemblies_ + (s.model ? 1 : 0),
+            colors_.ink.rgba(),
+            colors_.grid.rgba(),
+            surface_.size(),
+            surface_.devicePixelRatio()};
+}
+
+// The kept drawing is painted again when its key changed; the surface is then that
+// drawing (shared, not copied, while nothing is laid over it) with the overlays on top.
 void Canvas::paintSurface() {
     resizeSurface();   // the window may have moved to a screen of another pixel ratio
     if (surface_.isNull()) return;
     ++paints_;
     const Viewport vp = viewport();
-    QPainter p(&surface_);
-    const std::optional<std::string> zoom = paint(p, viewer_.state, colors_, vp.W, vp.H);
-    if (zoom) emit zoomLabelChanged(QString::fromStdString(*zoom));
+    const ViewerState& s = viewer_.state;
+    const DrawingKey key = drawingKey();
+    if (drawn_ != key) {
+        drawn_.reset();
+        if (drawing_.size() != surface_.size() || drawing_.devicePixelRatio() != surface_.devicePixelRatio()) {
+            drawing_ = QImage(surface_.size(), QImage::Format_ARGB32_Premultiplied);
+            drawing_.setDevicePixelRatio(surface_.devicePixelRatio());
+        }
+        surface_ = QImage();   // no copy of the old drawing to detach from
+        QPainter p(&drawing_);
+        paintDrawing(p, s, colors_, vp.W, vp.H);
+        drawn_ = key;
+        ++drawingPaints_;
+    }
+    surface_ = drawing_;
+    if (hasOverlays(s)) {
+        QPainter p(&surface_);   // copies the drawing
+        paintOverlays(p, s, colors_, vp.W, vp.H);
+    }
+    if (s.model) emit zoomLabelChanged(QString::fromStdString(zoomLabel(s.view.k)));
 }
 
 // The surface has the stage's size times the device-pixel ratio in whole device pixels
@@ -57,6 +93,7 @@ void Canvas::resizeSurface() {
     const double dpr = devicePixelRatioF();
     const QSize device(int(width() * dpr), int(height() * dpr));
     if (surface_.size() == device && surface_.devicePixelRatio() == dpr) return;
+    drawn_.reset();
     surface_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
     surface_.setDevicePixelRatio(dpr);
     surface_.fill(Qt::transparent);

@@ -1,6 +1,8 @@
 // The drawing surface of the stage (viewer/stage.h): painting and pointer handling.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <optional>
 
 #include <QImage>
@@ -15,9 +17,17 @@
 namespace dl {
 
 // The surface the drawing is painted on, covering the stage: an image at the display's
-// device-pixel ratio that `paint` draws into at most once per display frame, and the
-// pointer handling of the view (drag to pan, wheel to zoom, coordinate readout) and of
-// the measuring tool (clicks, double-click to finish).
+// device-pixel ratio that is painted at most once per display frame, and the pointer
+// handling of the view (drag to pan, wheel to zoom, coordinate readout) and of the
+// measuring tool (clicks, double-click to finish).
+//
+// The drawing of the current view is kept in an image of its own and painted again only
+// when something it shows changes: the view, the turn, the assembled list (an opening, a
+// toggle), the layers shown, the palette, the size or the pixel ratio. The overlays (the
+// find bar's box, the surveyed points, the measuring chain) are laid over a copy of it at
+// every frame, so that a click of the measuring tool repaints no drawing. A panned view
+// is painted afresh: Qt places strokes and letters from their coordinates, so a moved
+// copy of the old picture is not the picture of the new view.
 class Canvas : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +51,7 @@ public:
     Viewport viewport() const;
     const QImage& surface() const { return surface_; }
     int paintCount() const { return paints_; }
+    int drawingPaintCount() const { return drawingPaints_; }   // the kept drawing painted anew
 
 signals:
     void zoomLabelChanged(const QString& text);
@@ -56,15 +67,34 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // Everything the kept drawing depends on; a drawing painted under another key is stale.
+    struct DrawingKey {
+        ViewTf view;
+        int rotQ = 0;
+        std::map<int, bool> layerVis;
+        const void* assembled = nullptr;   // the list and its groups, with the count of
+        std::size_t count = 0;             // assemblies, which an opening or toggle raises
+        const void* groups = nullptr;
+        int assemblies = 0;
+        QRgb ink = 0, grid = 0;
+        QSize size;
+        double dpr = 1;
+        bool operator==(const DrawingKey&) const = default;
+    };
+    DrawingKey drawingKey() const;
     void resizeSurface();
     void paintSurface();
     void startDrag(QPointF pos);
 
     Viewer& viewer_;
     Palette colors_;
-    QImage surface_;
+    QImage surface_;            // what the widget shows: the drawing with the overlays
+    QImage drawing_;            // the drawing of `drawn_`, without overlays
+    std::optional<DrawingKey> drawn_;
+    int assemblies_ = 0;
     bool rafPending_ = false;
     int paints_ = 0;
+    int drawingPaints_ = 0;
     bool dragging_ = false;
     QPointF last_, down_;
     bool finishOnRelease_ = false;   // the release that ends a double-click

@@ -70,8 +70,9 @@ double textReach(std::string_view s, double h, char font, double ob) {
 }
 
 double symbolReach(const SymbolEntry& e) {
-    // The library never changes, so each entry's reach is worked out once.
-    static std::unordered_map<const SymbolEntry*, double> known;
+    // The library never changes, so each entry's reach is worked out once, by each thread
+    // that paints (the window's pictures of archive drawings are made beside it).
+    thread_local std::unordered_map<const SymbolEntry*, double> known;
     const auto it = known.find(&e);
     if (it != known.end()) return it->second;
     double r = entryReach(e, 0);

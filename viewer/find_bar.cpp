@@ -109,19 +109,23 @@ void FindBar::step(int by) {
     showHit(true);
 }
 
-void FindBar::showHit(bool move) {
-    const std::vector<Entity>& list = viewer_.state.assembled;
-    if (current_ < 0 || std::size_t(current_) >= hits_.size() || hits_[std::size_t(current_)] >= list.size()) return;
-    const Text* t = std::get_if<Text>(&list[hits_[std::size_t(current_)]].g);
+void showFoundText(Viewer& viewer, Canvas& canvas, std::size_t pos, bool move) {
+    const std::vector<Entity>& list = viewer.state.assembled;
+    const Text* t = pos < list.size() ? std::get_if<Text>(&list[pos].g) : nullptr;
     if (!t) return;
     const std::array<Pt, 4> box = textBox(*t);
-    viewer_.state.found = box;
+    viewer.state.found = box;
     if (move) {
         const Pt centre{(box[0].x + box[1].x + box[2].x + box[3].x) / 4, (box[0].y + box[1].y + box[2].y + box[3].y) / 4};
-        const Viewport vp = canvas_.viewport();
-        canvas_.centreOn(centre, findScale(*t, vp.view.k, vp.W, vp.H));
+        const Viewport vp = canvas.viewport();
+        canvas.centreOn(centre, findScale(*t, vp.view.k, vp.W, vp.H));
     }
-    viewer_.draw();
+    viewer.draw();
+}
+
+void FindBar::showHit(bool move) {
+    if (current_ < 0 || std::size_t(current_) >= hits_.size()) return;
+    showFoundText(viewer_, canvas_, hits_[std::size_t(current_)], move);
 }
 
 void FindBar::updateCount() {

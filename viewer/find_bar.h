@@ -17,6 +17,12 @@
 
 namespace dl {
 
+// Outlines the text at `pos` in the viewer's assembled list and, when `move`, centres the
+// view on it, zoomed in when it would be too small to read and out when its box would not
+// fit (findScale): how every text found is shown, by the find bar and the archive panel.
+// Nothing when `pos` is not a text of the list.
+void showFoundText(Viewer& viewer, Canvas& canvas, std::size_t pos, bool move);
+
 class FindBar : public QFrame {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "core/version.h"
+#include "viewer/archive_panel.h"
 #include "viewer/batch_run.h"
 #include "viewer/export_command.h"
 #include "viewer/find_bar.h"
@@ -44,11 +45,14 @@ namespace {
 
 const QStringList kOpenEndings = {".pl1", ".pl2", ".crd", ".idx", ".PL1", ".PL2", ".CRD", ".IDX"};
 const QStringList kBatchEndings = {".pl1", ".pl2", ".PL1", ".PL2"};
+const QStringList kIndexEndings = {".sqlite", ".sqlite3", ".db", ".SQLITE", ".SQLITE3", ".DB"};
 
 constexpr int kSideWidth = 252;
 constexpr int kNarrowSideWidth = 170;
 constexpr int kSurveyWidth = 420;
 constexpr int kNarrowSurveyWidth = 300;
+constexpr int kArchiveWidth = 360;
+constexpr int kNarrowArchiveWidth = 280;
 constexpr int kNarrowWindow = 720;
 constexpr int kCoordMinWidth = 230;
 
@@ -129,6 +133,7 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     main->addWidget(buildSide());
     main->addWidget(stage_, 1);
     main->addWidget(buildSurvey());
+    main->addWidget(buildArchive());
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -142,6 +147,7 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     wireViewer();
     installShortcuts();
     restoreToggles();
+    restoreArchiveIndex();
     applyScheme(prefersDark(QGuiApplication::palette()));
     installFocusRing(this, [this] { return colors().amber; });
     qApp->installEventFilter(this);
@@ -275,6 +281,22 @@ QWidget* MainWindow::buildSurvey() {
     return survey_;
 }
 
+// The archive panel, hidden until an index is opened or the archive switch in the footer
+// shows it.
+QWidget* MainWindow::buildArchive() {
+    archive_ = new ArchivePanel(viewer_, *stage_->canvas(), this);
+    archive_->setFixedWidth(kArchiveWidth);
+    archive_->hide();
+    connect(archive_, &ArchivePanel::openIndexRequested, this, &MainWindow::openArchiveIndex);
+    connect(archive_, &ArchivePanel::drawingRequested, this, &MainWindow::openRecent);
+    return archive_;
+}
+
+void MainWindow::showArchive(bool on) {
+    archive_->setVisible(on);
+    if (chkArchive_->isChecked() != on) chkArchive_->setChecked(on);
+}
+
 void MainWindow::showSurvey(bool on) {
     survey_->setVisible(on);
     if (chkSurvey_->isChecked() != on) chkSurvey_->setChecked(on);
@@ -302,6 +324,12 @@ QWidget* MainWindow::buildFooter() {
     chkSurvey_->setProperty("small", true);
     chkSurvey_->setFont(monoFont(11, QFont::Normal, 0.06));
     connect(chkSurvey_, &QCheckBox::toggled, this, &MainWindow::showSurvey);
+    chkArchive_ = headerCheck(QStringLiteral("archive"), "chkArchive",
+                              QStringLiteral("archive panel: find drawings in an archive index by their texts or by place"),
+                              footer);
+    chkArchive_->setProperty("small", true);
+    chkArchive_->setFont(monoFont(11, QFont::Normal, 0.06));
+    connect(chkArchive_, &QCheckBox::toggled, this, &MainWindow::showArchive);
     QLabel* version = plainLabel(QStringLiteral("v") + QLatin1String(kVersionShort), "version", footer);
     version->setProperty("role", QStringLiteral("dim"));
     auto* h = new QHBoxLayout(footer);
@@ -311,6 +339,7 @@ QWidget* MainWindow::buildFooter() {
     h->addWidget(zoomlbl_);
     h->addWidget(msg_, 1);
     h->addWidget(chkSurvey_);
+    h->addWidget(chkArchive_);
     h->addWidget(version);
     return footer;
 }
@@ -327,6 +356,14 @@ void MainWindow::wireViewer() {
     connect(&viewer_, &Viewer::measuringChanged, this, &MainWindow::showMeasuring);
     connect(stage_->canvas(), &Canvas::zoomLabelChanged, zoomlbl_, &QLabel::setText);
     connect(stage_->canvas(), &Canvas::readoutChanged, coord_, &QLabel::setText);
+    // A large drawing building on the worker thread fills the progress strip; a batch,
+    // while one runs, keeps the strip to itself.
+    connect(&viewer_, &Viewer::buildProgress, this, [this](int percent) {
+        if (batch_ && batch_->running()) return;
+        if (percent == 0) prog_->reset();
+        prog_->setPercent(percent);
+        prog_->setVisible(percent < 100);
+    });
 }
 
 // The measure button's active look while measuring: accent border and text, bold.
@@ -420,6 +457,33 @@ void MainWindow::openChosenFiles() {
     const QList<IncomingFile> files =
         filesAt(chooseFiles(DialogFolder::Open, QStringLiteral("Drawing files"), kOpenEndings));
     if (!files.isEmpty()) viewer_.loadFiles(files);
+}
+
+void MainWindow::openArchiveIndex() {
+    const QStringList chosen = chooseFiles(DialogFolder::Archive, QStringLiteral("Archive index"), kIndexEndings);
+    if (!chosen.isEmpty()) openArchiveIndexAt(chosen.first());
+}
+
+bool MainWindow::openArchiveIndexAt(const QString& path) {
+    QString error;
+    if (!archive_->openIndex(path, error)) {
+        viewer_.setMsg(error);
+        return false;
+    }
+    remembered_.setArchiveIndex(archive_->indexPath());
+    showArchive(true);
+    viewer_.setMsg(QStringLiteral("archive index %1 opened").arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+// The index of the last run opens again, quietly; one that is gone or spoilt says so on
+// the status line, and is remembered until another is opened.
+void MainWindow::restoreArchiveIndex() {
+    const QString path = remembered_.archiveIndex();
+    if (path.isEmpty()) return;
+    QString error;
+    if (archive_->openIndex(path, error)) showArchive(true);
+    else viewer_.setMsg(error);
 }
 
 void MainWindow::chooseBatchFiles() {
@@ -521,6 +585,7 @@ void MainWindow::installShortcuts() {
         {{seq(Qt::CTRL | Qt::Key_E)}, [this] { exportDxf(); }, btnExport_},
         {{seq(Qt::CTRL | Qt::Key_P)}, [this] { plot(); }, btnPlot_},
         {{seq(Qt::CTRL | Qt::SHIFT | Qt::Key_B)}, [this] { chooseBatchFiles(); }, batchInput_},
+        {{seq(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, [this] { openArchiveIndex(); }, archive_->openButton()},
         {{seq(Qt::Key_F), seq(Qt::Key_Home)}, [this] { stage_->fit(); }, btnFit_},
         {{seq(Qt::Key_Plus), seq(Qt::Key_Equal)}, [this] { stage_->canvas()->zoomStep(true); }, nullptr},
         {{seq(Qt::Key_Minus)}, [this] { stage_->canvas()->zoomStep(false); }, nullptr},
@@ -571,6 +636,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     const bool narrow = width() <= kNarrowWindow;
     side_->setFixedWidth(narrow ? kNarrowSideWidth : kSideWidth);
     survey_->setFixedWidth(narrow ? kNarrowSurveyWidth : kSurveyWidth);
+    archive_->setFixedWidth(narrow ? kNarrowArchiveWidth : kArchiveWidth);
     coord_->setMinimumWidth(narrow ? 0 : kCoordMinWidth);
     QWidget::resizeEvent(e);
 }

@@ -1,7 +1,8 @@
 // The main window: header bar with every command, the batch progress strip, the side
 // panel (layers and statistics) beside the drawing stage with its find bar, the survey
-// panels (report and points) that can be shown on the stage's other side, and the footer
-// with the coordinate readout, zoom label, status message and version.
+// panels (report and points) and the archive panel that can be shown on the stage's
+// other side, and the footer with the coordinate readout, zoom label, status message and
+// version.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,7 @@ class QMenu;
 
 namespace dl {
 
+class ArchivePanel;
 class BatchRun;
 class DrawingStage;
 class ElidedLabel;
@@ -71,6 +73,11 @@ public:
     // Opens the files of a recent drawing: CRD first, so that the first build already
     // resolves its point references, then PL1 and PL2.
     void openRecent(const RecentDrawing& d);
+    // "Open archive index…": an index chosen with the file chooser opened in the archive
+    // panel, which is shown; a file that is not one leaves the panel as it was and says
+    // why on the status line. The index opened is remembered for the next start.
+    void openArchiveIndex();
+    bool openArchiveIndexAt(const QString& path);
     // Puts the window where the last run left it (with a settings store only).
     void restoreGeometryFromLastRun();
 
@@ -88,8 +95,11 @@ public:
     ReportPanel* reportPanel() const { return report_; }
     PointPanel* pointPanel() const { return points_; }
     FindBar* findBar() const { return findBar_; }
+    ArchivePanel* archivePanel() const { return archive_; }
     // Shows or hides the survey panels (the "survey" button).
     void showSurvey(bool on);
+    // Shows or hides the archive panel (the "archive" button).
+    void showArchive(bool on);
     QWidget* control(const char* name) const;   // by object name, e.g. "btnExport"
     QString statusText() const;
 
@@ -102,10 +112,12 @@ private:
     QWidget* buildHeader();
     QWidget* buildSide();
     QWidget* buildSurvey();
+    QWidget* buildArchive();
     QWidget* buildFooter();
     void wireViewer();
     void installShortcuts();
     void restoreToggles();
+    void restoreArchiveIndex();
     void rememberSaveFolders();
     void rebuildRecentMenu();
     void rememberOpenedDrawing();
@@ -138,6 +150,7 @@ private:
     QPushButton* btnExport_ = nullptr;
     QPushButton* btnPlot_ = nullptr;
     QCheckBox* chkSurvey_ = nullptr;
+    QCheckBox* chkArchive_ = nullptr;
     QPointer<PlotDialog> plotDialog_;
     ProgressStrip* prog_ = nullptr;
     QWidget* side_ = nullptr;
@@ -148,6 +161,7 @@ private:
     ReportPanel* report_ = nullptr;
     PointPanel* points_ = nullptr;
     FindBar* findBar_ = nullptr;
+    ArchivePanel* archive_ = nullptr;
     QLabel* coord_ = nullptr;
     QLabel* zoomlbl_ = nullptr;
     ElidedLabel* msg_ = nullptr;

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <numbers>
+#include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -164,8 +170,14 @@ struct PaintRun {
     double sx(double wx) const { return dl::sx(vp, wx); }
     double sy(double wy) const { return dl::sy(vp, wy); }
 
+    // Feet per screen pixel, for the reach around an entity's box; set with the cull box.
+    double cullFeetPerPx = 0;
+    void setCullBox(const WorldBox& box) {
+        cullBox = box;
+        cullFeetPerPx = style.unit / vp.view.k;
+    }
     bool outside(const EntityReach& r) const {
-        const double pad = (r.px + kCullMarginPx) * style.unit / vp.view.k;
+        const double pad = (r.px + kCullMarginPx) * cullFeetPerPx;
         return r.x1 + pad < cullBox.x0 || r.x0 - pad > cullBox.x1 || r.y1 + pad < cullBox.y0 || r.y0 - pad > cullBox.y1;
     }
 
@@ -247,10 +259,13 @@ void PaintRun::layers() {
         // Where each entity can draw was noted when the list was grouped; a state put
         // together without it is measured here.
         const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
-        for (std::size_t j = 0; j < g.ents.size(); ++j) {
-            const Entity& e = *g.ents[j];
-            if (opt.cull && outside(noted ? s.reach[gi][j] : entityReach(e))) continue;
-            entity(e);
+        if (opt.cull && noted) {
+            const std::vector<EntityReach>& reach = s.reach[gi];
+            for (std::size_t j = 0; j < g.ents.size(); ++j)
+                if (!outside(reach[j])) entity(*g.ents[j]);
+        } else {
+            for (const Entity* e : g.ents)
+                if (!opt.cull || !outside(entityReach(*e))) entity(*e);
         }
         flushLines();
     }
@@ -392,7 +407,9 @@ void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
             // The same names come back again and again (every tree of a kind): each is laid
             // out once per paint. A static text is placed by its top left corner.
             auto [it, added] = markerNames.try_emplace(i.name, name);
-            if (added) it->second.prepare(p.transform(), markerFont());
+            // Laid out in the painter's own copy of the font: a font looks up its face
+            // when first used, and painters on other threads hold the shared one.
+            if (added) it->second.prepare(p.transform(), p.font());
             p.drawStaticText(QPointF(5, -3 - markerAscent()), it->second);
         }
     }
@@ -546,35 +563,204 @@ void PaintRun::overlayLabels() {
     }
 }
 
+// The world box a rectangle of the stage shows (its four corners turned back and mapped),
+// or, where the numbers are no longer finite, the whole view's.
+WorldBox worldBoxOf(const Viewport& vp, const QRectF& r) {
+    WorldBox b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const QPointF& c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        const Pt w = worldAt(vp, {c.x(), c.y()});
+        b = {std::min(b.x0, w.x), std::min(b.y0, w.y), std::max(b.x1, w.x), std::max(b.y1, w.y)};
+    }
+    const bool finite = std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+    return finite ? b : visibleWorld(vp);
+}
+
+// Worker threads that paint bands of one image beside the thread that asks. They stay
+// for the rest of the program, so that each keeps its font and glyph caches from one
+// paint to the next; they are never joined, only left waiting when the program ends.
+class BandCrew {
+public:
+    static BandCrew& get() {
+        static BandCrew* crew = new BandCrew;   // never destroyed: the threads outlive main
+        return *crew;
+    }
+
+    // Threads that can paint at once, the caller's included.
+    int size() const { return int(workers_.size()) + 1; }
+
+    // Runs job(0) ... job(n - 1) on the caller and the workers and returns when all are
+    // done; false, with nothing run, while another thread's bands are being painted.
+    bool run(int n, const std::function<void(int)>& job) {
+        std::unique_lock<std::mutex> one(busy_, std::try_to_lock);
+        if (!one.owns_lock()) return false;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            job_ = &job;
+            bands_ = n;
+            next_ = 0;
+            left_ = n;
+            ++round_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [&] { return left_ == 0; });
+        job_ = nullptr;
+        if (const std::exception_ptr failed = std::exchange(failed_, nullptr)) std::rethrow_exception(failed);
+        return true;
+    }
+
+private:
+    BandCrew() {
+        const int cores = int(std::thread::hardware_concurrency());
+        for (int i = 1; i < std::clamp(cores, 1, kMaxBands); ++i) workers_.emplace_back([this] { serve(); });
+    }
+
+    static constexpr int kMaxBands = 4;
+
+    // Takes bands until none is left.
+    void work() {
+        for (;;) {
+            int band;
+            const std::function<void(int)>* job;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                if (!job_ || next_ >= bands_) return;
+                band = next_++;
+                job = job_;
+            }
+            std::exception_ptr failed;
+            try {
+                (*job)(band);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(m_);
+            if (failed && !failed_) failed_ = failed;
+            if (--left_ == 0) done_.notify_all();
+        }
+    }
+
+    void serve() {
+        long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, [&] { return round_ != seen; });
+                seen = round_;
+            }
+            work();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex busy_;                 // one caller at a time
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    std::exception_ptr failed_;       // the first band that threw, thrown again to the caller
+    int bands_ = 0, next_ = 0, left_ = 0;
+    long round_ = 0;
+};
+
+// The bands of rows an image is painted in: [rows[i], rows[i + 1]).
+std::vector<int> bandRows(int height, int count) {
+    std::vector<int> rows{0};
+    for (int i = 1; i < count; ++i) rows.push_back(int(std::lround(double(height) * i / count)));
+    rows.push_back(height);
+    return rows;
+}
+
+// Whether the painter may be split into bands: straight onto an image of its own, in
+// the painter's state as a fresh one has it, so that a second painter on the same rows
+// paints exactly what this one would. At other pixel ratios than 1 the strokes are
+// wider than a pixel and Qt's stroker cuts them to the clip, which then shows at the
+// seams: such images are painted whole.
+QImage* bandedImage(QPainter& p, const PaintOptions& options) {
+    if (!options.bands || !options.directPixels || !p.device() || p.device()->devType() != QInternal::Image ||
+        static_cast<QImage*>(p.device())->devicePixelRatio() != 1)
+        return nullptr;
+    if (p.hasClipping() || !p.worldTransform().isIdentity() || p.opacity() != 1 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return static_cast<QImage*>(p.device());
+}
+
+// One band (or the whole surface, when `band` is the stage): clears it, then paints the
+// grid and the layers inside it.
+void paintBand(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+               const PaintOptions& options, const QRectF& band) {
+    const QRectF stage(0, 0, W, H);
+    const bool whole = band == stage;
+    p.save();
+    if (!whole) p.setClipRect(band);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(stage, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (s.model) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        // With a clip rectangle of its own, Qt's raster engine writes one-pixel strokes into
+        // the image directly instead of through its general span blending.
+        if (options.directPixels && whole) p.setClipRect(stage);
+        const StrokeStyle screen;
+        PaintRun run(p, s, colors.ink, options, Viewport{s.view, s.rotQ, W, H}, screen);
+        if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
+        run.setCullBox(whole ? visibleWorld(run.vp) : worldBoxOf(run.vp, band));
+        p.setTransform(run.turned);
+        run.grid(colors.grid);
+        run.layers();
+    }
+    p.restore();
+}
+
 }  // namespace
 
-std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
-                                 const PaintOptions& options) {
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRectF(0, 0, W, H), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!s.model) {
-        p.restore();
-        return std::nullopt;
+void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+                  const PaintOptions& options) {
+    const QRectF stage(0, 0, W, H);
+    QImage* img = bandedImage(p, options);
+    const int crew = img && s.model ? BandCrew::get().size() : 1;
+    // Bands shorter than this are not worth a thread.
+    constexpr int kMinBandRows = 64;
+    const std::vector<int> rows =
+        crew > 1 ? bandRows(img->height(), std::min(crew, img->height() / kMinBandRows)) : std::vector<int>{};
+    if (rows.size() > 2) {
+        // Each band gets a painter of its own on an image that shares the pixels: the same
+        // size and resolution, so that Qt clips and places everything as on the whole
+        // image, and the clip keeps each painter to its own rows.
+        uchar* const bits = img->bits();
+        const std::function<void(int)> band = [&](int i) {
+            QImage share(bits, img->width(), img->height(), img->bytesPerLine(), img->format());
+            share.setDotsPerMeterX(img->dotsPerMeterX());
+            share.setDotsPerMeterY(img->dotsPerMeterY());
+            QPainter q(&share);
+            q.setRenderHints(~p.renderHints(), false);
+            q.setRenderHints(p.renderHints(), true);
+            const QRectF r(0, rows[i], W, rows[i + 1] - rows[i]);
+            paintBand(q, s, colors, W, H, options, r & stage);
+        };
+        if (BandCrew::get().run(int(rows.size()) - 1, band)) return;
     }
+    paintBand(p, s, colors, W, H, options, stage);
+}
+
+bool hasOverlays(const ViewerState& s) {
+    return s.model && (s.found || (s.showPoints && !s.crdList.empty()) || !s.measPts.empty());
+}
+
+std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H) {
+    if (!s.model) return std::nullopt;
+    if (!hasOverlays(s)) return zoomLabel(s.view.k);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    // With a clip rectangle of its own, Qt's raster engine writes one-pixel strokes into
-    // the image directly instead of through its general span blending.
-    if (options.directPixels) p.setClipRect(QRectF(0, 0, W, H));
-
+    p.setClipRect(QRectF(0, 0, W, H));
     const StrokeStyle screen;
-    PaintRun run(p, s, colors.ink, options, Viewport{s.view, s.rotQ, W, H}, screen);
+    PaintRun run(p, s, colors.ink, PaintOptions{}, Viewport{s.view, s.rotQ, W, H}, screen);
     if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
-    run.cullBox = visibleWorld(run.vp);
+    run.setCullBox(visibleWorld(run.vp));
     const QTransform device = p.transform();
-
-    p.setTransform(run.turned);
-    run.grid(colors.grid);
-    run.layers();
-    run.ink = colors.ink;
-    p.setTransform(device);
     run.foundBox(colors.amber);
     run.surveyPoints();
     p.setTransform(run.turned);
@@ -583,6 +769,12 @@ std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palett
     run.overlayLabels();
     p.restore();
     return zoomLabel(s.view.k);
+}
+
+std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+                                 const PaintOptions& options) {
+    paintDrawing(p, s, colors, W, H, options);
+    return paintOverlays(p, s, colors, W, H);
 }
 
 void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style) {
@@ -594,7 +786,7 @@ void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const Sur
     // `at` and turned there.
     PaintRun run(p, s, ink, PaintOptions{}, Viewport{ViewTf{v.centre.x, v.centre.y, v.k}, 0, 0, 0}, style);
     run.turned = QTransform().translate(v.at.x(), v.at.y()).rotate(-v.turnDeg) * p.transform();
-    run.cullBox = v.seen;
+    run.setCullBox(v.seen);
     p.setTransform(run.turned);
     run.layers();
     p.restore();

@@ -27,6 +27,8 @@ struct PaintOptions {
                                 // out once per paint
     bool reusePens = true;      // change the painter's pen only when the pen changes
     bool directPixels = true;   // let Qt write one-pixel strokes straight into the image
+    bool bands = true;          // with directPixels, on an image: cut it into bands of rows
+                                // and paint them at once on worker threads
 };
 
 // How the drawing's strokes meet a surface. The window paints in logical pixels with
@@ -59,6 +61,17 @@ const QList<qreal>& dashPattern(char lineType);
 // its text). The painter's state is as it was when this returns.
 std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
                                  const PaintOptions& options = {});
+
+// The two halves of `paint`, for a surface that keeps the drawing of a view and lays
+// the overlays over it anew: `paintDrawing` clears the surface and paints the grid and
+// the visible layers; `paintOverlays` adds the find bar's box, the surveyed points and
+// the measuring chain with its labels, and returns the zoom label's text as `paint`
+// does. One after the other on the same surface, they paint what `paint` paints.
+void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+                  const PaintOptions& options = {});
+std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H);
+// Whether `paintOverlays` has anything to lay over the drawing.
+bool hasOverlays(const ViewerState& s);
 
 // Where the world lands on a surface other than the stage (a page, an image): the world
 // point `centre` at the device point `at`, `k` device units per foot, the world turned

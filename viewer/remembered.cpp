@@ -12,6 +12,7 @@ const char* const kStitchKey = "toggles/stitch";
 const char* const kSheetKey = "toggles/sheet";
 const char* const kSurveyKey = "toggles/survey";
 const char* const kRecentKey = "recent/drawings";
+const char* const kArchiveIndexKey = "archive/index";
 const char* const kPlotPaperKey = "plot/paper";
 const char* const kPlotOrientationKey = "plot/orientation";
 const char* const kPlotScaleKey = "plot/scale";
@@ -33,6 +34,7 @@ QString folderKey(DialogFolder d) {
     case DialogFolder::SaveZip: return QStringLiteral("folders/saveZip");
     case DialogFolder::Plot: return QStringLiteral("folders/plot");
     case DialogFolder::Survey: return QStringLiteral("folders/survey");
+    case DialogFolder::Archive: return QStringLiteral("folders/archive");
     }
     return QStringLiteral("folders/other");
 }
@@ -83,6 +85,13 @@ void Remembered::setSheet(bool on) {
 bool Remembered::survey() const { return store_ && store_->value(QLatin1String(kSurveyKey), false).toBool(); }
 void Remembered::setSurvey(bool on) {
     if (store_) store_->setValue(QLatin1String(kSurveyKey), on);
+}
+
+QString Remembered::archiveIndex() const {
+    return store_ ? store_->value(QLatin1String(kArchiveIndexKey)).toString() : QString();
+}
+void Remembered::setArchiveIndex(const QString& path) {
+    if (store_) store_->setValue(QLatin1String(kArchiveIndexKey), path);
 }
 
 // Each entry is stored as the list [PL1, PL2, CRD]; an entry of another shape (from a

@@ -1,7 +1,8 @@
 // What the desktop program remembers from one run to the next: the window's place and
-// size, the folder each file dialog was last used in, the stitch, sheet and survey toggles, the
-// drawings opened recently and the Plot dialog's last choices. Kept in the user's settings store (QSettings); a window
-// given no store remembers nothing, which is how the tests of the bare window run.
+// size, the folder each file dialog was last used in, the stitch, sheet and survey
+// toggles, the archive index last opened, the drawings opened recently and the Plot
+// dialog's last choices. Kept in the user's settings store (QSettings); a window given
+// no store remembers nothing, which is how the tests of the bare window run.
 #pragma once
 
 #include <memory>
@@ -37,7 +38,7 @@ QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& 
 QString recentLabel(const RecentDrawing& d);
 
 // The file dialogs whose folders are remembered, one each.
-enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot, Survey };
+enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot, Survey, Archive };
 
 // The resolutions of PNG plots that the Plot dialog offers.
 inline constexpr int kPlotDpiMin = 10, kPlotDpiMax = 2400;
@@ -75,6 +76,10 @@ public:
     // Whether the survey panels were shown.
     bool survey() const;
     void setSurvey(bool on);
+
+    // The archive index last opened in the window, or empty.
+    QString archiveIndex() const;
+    void setArchiveIndex(const QString& path);
 
     QList<RecentDrawing> recent() const;
     void addRecent(const RecentDrawing& d);

@@ -59,7 +59,7 @@ QLabel { color: {ink}; background: transparent; }
 QLabel[role="dim"], QLabel#heading, QLabel#logoSub, QLabel#footerText { color: {dim}; }
 QLabel#logo, QLabel#coord { color: {amber}; }
 QWidget#msg { color: {dim}; }
-QWidget#layerName { color: {ink}; }
+QWidget#layerName, QWidget#archiveIndexName { color: {ink}; }
 QToolTip {
   background: {panel}; color: {ink}; border: 1px solid {line}; padding: 3px 6px;
   font-family: "{mono}"; font-size: 12px;
@@ -106,9 +106,9 @@ QFrame#dropFrame QLabel#dropFirst { color: {ink}; }
 QFrame#dropFrame[dragOver="true"] { border-color: {amber}; }
 QFrame#dropFrame[dragOver="true"] QLabel, QFrame#dropFrame[dragOver="true"] QLabel#dropFirst { color: {amber}; }
 
-QWidget#surveyPanel { background: {panel}; border-left: 1px solid {line}; }
+QWidget#surveyPanel, QWidget#archivePanel { background: {panel}; border-left: 1px solid {line}; }
 QSplitter#surveySplit::handle { background: {line}; }
-QTableView {
+QTableView, QListView {
   background: {panel}; color: {ink}; border: none; gridline-color: {panel2};
   selection-background-color: {panel2}; selection-color: {amber}; outline: none;
 }
@@ -117,7 +117,7 @@ QHeaderView::section {
   background: {panel}; color: {dim}; border: none; border-bottom: 1px solid {line}; padding: 2px 6px;
 }
 QTableCornerButton::section { background: {panel}; border: none; }
-QLineEdit {
+QLineEdit, QAbstractSpinBox {
   background: {bg}; color: {ink}; border: 1px solid {line}; border-radius: 2px; padding: 3px 6px;
   selection-background-color: {ink}; selection-color: {bg};
 }

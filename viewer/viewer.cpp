@@ -102,7 +102,8 @@ void Viewer::readLater(const IncomingFile& f, void (Viewer::*handle)(const Incom
             reading_ = false;
             if (bytes) (this->*handle)(f, *bytes);
             else setMsg(msgUnreadable(f.name, error));
-            takeNextFile();
+            // A drawing building on the worker thread takes the next file when it is done.
+            if (!building_) takeNextFile();
         },
         Qt::QueuedConnection);
 }
@@ -115,10 +116,12 @@ void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
     state.crdPath = f.path;
     emit pointsChanged();
     if (state.showPoints) draw();
-    const bool pl1Pending = state.pend.pl1.has_value();
-    if (pl1Pending && !openModel(*state.pend.name, *state.pend.pl1, state.pend.pl2.value_or(QByteArray())))
+    const QString loaded = msgCrdLoaded(f.name, state.crdPts->size(), state.pend.pl1.has_value());
+    if (!state.pend.pl1) {
+        setMsg(loaded);
         return;
-    setMsg(msgCrdLoaded(f.name, state.crdPts->size(), pl1Pending));
+    }
+    openThen(*state.pend.name, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()), [this, loaded] { setMsg(loaded); });
 }
 
 void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
@@ -130,8 +133,64 @@ void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
         setMsg(msgWaitingForPl1(f.name, stem));
         return;
     }
-    if (!openModel(stem, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()))) return;
-    if (!state.pend.pl2) setMsg(msgPl1Only(stem));
+    const bool pl1Only = !state.pend.pl2;
+    openThen(stem, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()), [this, stem, pl1Only] {
+        if (pl1Only) setMsg(msgPl1Only(stem));
+    });
+}
+
+Viewer::~Viewer() {
+    if (builder_.joinable()) builder_.join();
+}
+
+void Viewer::openThen(const QString& name, const QByteArray& pl1, const QByteArray& pl2, std::function<void()> then) {
+    if (pl1.size() >= backgroundBuildBytes) {
+        buildInBackground(name, pl1, pl2, std::move(then));
+        return;
+    }
+    if (openModel(name, pl1, pl2)) then();
+}
+
+// The build runs on a thread of its own with copies of what it reads (the byte arrays
+// are shared, not copied; the points are copied, since the window may read another CRD
+// file later). Its progress and its model come back as queued calls on this thread;
+// a viewer being destroyed waits for the build first, so none arrives after it is gone.
+void Viewer::buildInBackground(const QString& name, const QByteArray& pl1, const QByteArray& pl2,
+                               std::function<void()> then) {
+    if (builder_.joinable()) builder_.join();
+    building_ = true;
+    setMsg(msgOpening(name));
+    emit buildProgress(0);
+    const std::optional<CrdPoints> points = state.crdPts;
+    builder_ = std::thread([this, name, pl1, pl2, points, then = std::move(then)] {
+        BuildWork work;
+        // The end (100) is told once, with the model or the failure, below.
+        work.progress = [this](int percent) {
+            if (percent < 100)
+                QMetaObject::invokeMethod(this, [this, percent] { emit buildProgress(percent); }, Qt::QueuedConnection);
+        };
+        std::optional<Model> built;
+        QString error;
+        try {
+            built = buildModel(asBytes(pl1), asBytes(pl2), points ? &*points : nullptr, work);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, name, built = std::move(built), error, then]() mutable {
+                building_ = false;
+                emit buildProgress(100);
+                if (built) {
+                    showModel(name, std::move(*built));
+                    then();
+                } else {
+                    setMsg(msgNotOpened(name, error));
+                }
+                takeNextFile();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteArray& pl2) {
@@ -143,6 +202,11 @@ bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteAr
         setMsg(msgNotOpened(name, QString::fromUtf8(e.what())));
         return false;
     }
+    showModel(name, std::move(built));
+    return true;
+}
+
+void Viewer::showModel(const QString& name, Model built) {
     state.model = std::move(built);
     state.snap.reset();   // the snap candidates belong to the model they came from
     state.found.reset();
@@ -158,7 +222,6 @@ bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteAr
     stats_ = statsLines(*state.model, name, state.crdPts);
     emit statsChanged();
     setMsg(msgOpened(name, state.model->ents.size(), state.byLayer.size()));
-    return true;
 }
 
 void Viewer::reassemble() {

@@ -6,7 +6,9 @@
 // signals; nothing here knows about widgets, so the whole intake can be driven in tests.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include <QByteArray>
 #include <QList>
@@ -46,6 +48,13 @@ public:
     // False when the PL1 file cannot be read at all; then nothing on screen changes.
     bool openModel(const QString& name, const QByteArray& pl1, const QByteArray& pl2);
 
+    // Drawings whose PL1 file is at least this large are built on a worker thread when
+    // they come in through loadFiles, so that the window goes on answering while they
+    // build (a 10 MB drawing takes a good part of a second on a slow machine); the intake
+    // waits for the build before it takes the next file. Smaller ones build at once.
+    qsizetype backgroundBuildBytes = 1 << 20;
+    bool building() const { return building_; }
+
     // After a toggle: regroups the open drawing by layer and repaints; no refit.
     void reassemble();
     void setStitch(bool on);
@@ -83,7 +92,8 @@ public:
     void setMsg(const QString& text);
     const QString& message() const { return msg_; }
     const QList<StatsLine>& stats() const { return stats_; }
-    bool busy() const { return reading_ || !queue_.isEmpty(); }
+    bool busy() const { return reading_ || building_ || !queue_.isEmpty(); }
+    ~Viewer() override;
 
 signals:
     void messageChanged(const QString& text);
@@ -98,15 +108,24 @@ signals:
     void pointsChanged();     // a CRD file was read: state.crdList and crdPts are new
     void reportChanged();     // the chain, its closing or the curve clicked changed
     void intakeIdle();        // every queued file has been handled
+    void buildProgress(int percent);  // a drawing building on the worker thread: 0 when it starts, 100 when done
 
 private:
     void takeNextFile();
     void readLater(const IncomingFile& f, void (Viewer::*handle)(const IncomingFile&, const QByteArray&));
     void crdRead(const IncomingFile& f, const QByteArray& bytes);
     void drawingFileRead(const IncomingFile& f, const QByteArray& bytes);
+    // Builds the drawing (on the worker thread when it is large) and, once it is shown,
+    // calls `then`; a drawing that cannot be read leaves the screen as it was and skips it.
+    void openThen(const QString& name, const QByteArray& pl1, const QByteArray& pl2, std::function<void()> then);
+    void showModel(const QString& name, Model built);
+    void buildInBackground(const QString& name, const QByteArray& pl1, const QByteArray& pl2,
+                           std::function<void()> then);
 
     QList<IncomingFile> queue_;
     bool reading_ = false;
+    bool building_ = false;
+    std::thread builder_;
     QString msg_ = QString::fromLatin1(kMsgAtStart);
     QList<StatsLine> stats_;
 };

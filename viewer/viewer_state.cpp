@@ -103,6 +103,8 @@ QString msgNoted(const QString& fileName) {
     return QStringLiteral("%1 noted \u2014 points are read from the CRD file directly").arg(fileName);
 }
 
+QString msgOpening(const QString& name) { return QStringLiteral("%1: opening\u2026").arg(name); }
+
 QString msgNotOpened(const QString& name, const QString& reason) {
     return QStringLiteral("%1: not opened \u2014 %2").arg(name, reason);
 }

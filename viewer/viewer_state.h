@@ -77,6 +77,7 @@ QString statsPlainText(const QList<StatsLine>& lines);   // lines joined by line
 
 // The status messages of file intake.
 QString msgOpened(const QString& name, std::size_t entities, std::size_t layers);
+QString msgOpening(const QString& name);   // while a large drawing builds
 QString msgPl1Only(const QString& stem);
 QString msgWaitingForPl1(const QString& fileName, const QString& stem);
 QString msgCrdLoaded(const QString& fileName, std::size_t points, bool pl1Pending);

@@ -18,18 +18,13 @@
 
 #include "archive/index.h"
 #include "archive/tree.h"
+#include "bench/common/summary.h"
 #include "tools/convert/tree_mode.h"
 #include "tools/sample/site_plan.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-long peakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
 
 double seconds(const std::function<void()>& work) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -108,9 +103,21 @@ int main(int argc, char** argv) {
     std::printf("index, nothing changed     %8.2f s\n", reindexed);
     std::printf("search \"LOT 7\"             %8.2f ms  (%zu hits)\n", search * 1e3, hits);
     std::printf("near N 8400 E 12200 500 ft %8.2f ms\n", near * 1e3);
-    std::printf("summary: 1 worker %.2f s, %u workers %.2f s (%.2fx), zip -6 %.2f s, all cores vs zip %.2fx, "
-                "index %.2f s, search %.2f ms, peak %ld MB\n",
-                one, cores, every, one / every, zip, zip / every, indexed, search * 1e3, peakMb());
+    dl::bench::SummaryLine("tree")
+        .add("drawings", drawings)
+        .add("records", static_cast<double>(records))
+        .add("one_worker_s", one)
+        .add("workers", cores)
+        .add("all_workers_s", every)
+        .add("speedup", one / every)
+        .add("zip6_s", zip)
+        .add("all_workers_vs_zip6", zip / every)
+        .add("index_s", indexed)
+        .add("reindex_s", reindexed)
+        .add("search_ms", search * 1e3)
+        .add("near_ms", near * 1e3)
+        .add("peak_mb", dl::bench::peakMegabytes())
+        .print();
     fs::remove_all(work);
     return 0;
 }

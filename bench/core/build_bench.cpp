@@ -1,15 +1,21 @@
 // Building the model of a large generated site plan: the record store alone, the whole
-// build (read + decode + later stages), and assembling with both toggles.
+// build (read + decode + later stages) shared over the cores and on one thread, and
+// assembling with both toggles. The first build of the process is timed on its own: it
+// is what opening a drawing costs, new memory and all, while the repeated builds reuse
+// memory the process already has.
 //
 //   bench_build [--records N] [google benchmark flags]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "core/model.h"
+#include "bench/common/keeping_reporter.h"
+#include "bench/common/summary.h"
 #include "core/pl1.h"
 #include "tools/sample/site_plan.h"
 
@@ -52,6 +58,19 @@ void BM_BuildModel(benchmark::State& state) {
     setRates(state, n);
 }
 
+// The same build on this thread alone: the reference the shared build is measured against.
+void BM_BuildModelOneThread(benchmark::State& state) {
+    const auto& f = plan();
+    const auto crd = dl::parseCRD(dl::Bytes(f.crd));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd, dl::BuildWork{1});
+        n = static_cast<std::size_t>(m.nrec);
+        benchmark::DoNotOptimize(m);
+    }
+    setRates(state, n);
+}
+
 void BM_AssembleBothToggles(benchmark::State& state) {
     const auto& f = plan();
     const auto crd = dl::parseCRD(dl::Bytes(f.crd));
@@ -65,7 +84,8 @@ void BM_AssembleBothToggles(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParsePL1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildModelOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssembleBothToggles)->Unit(benchmark::kMillisecond);
 
 long maxRssKb() {
@@ -74,17 +94,29 @@ long maxRssKb() {
     return ru.ru_maxrss;
 }
 
-// Peak memory of one build, above what holding the files takes.
-void reportPeakMemory() {
+struct FirstBuild {
+    double ms = 0;
+    double peakAboveFilesMb = 0;
+    int records = 0;
+};
+
+// The process's first build: its time, and its peak memory above what holding the files takes.
+FirstBuild firstBuild() {
     const auto& f = plan();
     const auto crd = dl::parseCRD(dl::Bytes(f.crd));
     const long before = maxRssKb();
+    FirstBuild out;
     {
+        const auto t0 = std::chrono::steady_clock::now();
         auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd);
+        out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        out.records = m.nrec;
         std::cout << "drawing: " << m.nrec << " records, " << m.ents.size() << " entities, PL1 "
                   << f.pl1.size() / 1048576.0 << " MB, PL2 " << f.pl2.size() / 1048576.0 << " MB\n";
     }
-    std::cout << "peak memory of one build: " << (maxRssKb() - before) / 1024.0 << " MB above the files\n";
+    out.peakAboveFilesMb = (maxRssKb() - before) / 1024.0;
+    std::cout << "first build: " << out.ms << " ms; peak memory " << out.peakAboveFilesMb << " MB above the files\n";
+    return out;
 }
 
 }  // namespace
@@ -97,9 +129,20 @@ int main(int argc, char** argv) {
             argc -= 2;
             break;
         }
-    reportPeakMemory();
+    const FirstBuild first = firstBuild();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    dl::bench::KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    dl::bench::SummaryLine("build")
+        .add("records", first.records)
+        .add("first_build_ms", first.ms)
+        .add("build_ms", reporter.ms("BM_BuildModel"))
+        .add("build_one_thread_ms", reporter.ms("BM_BuildModelOneThread"))
+        .add("parse_ms", reporter.ms("BM_ParsePL1"))
+        .add("assemble_ms", reporter.ms("BM_AssembleBothToggles"))
+        .add("first_build_peak_mb", first.peakAboveFilesMb)
+        .add("peak_mb", dl::bench::peakMegabytes())
+        .print();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "bench/common/keeping_reporter.h"
+#include "bench/common/summary.h"
 #include "core/stitch.h"
 
 namespace {
@@ -71,4 +73,17 @@ BENCHMARK(BM_StitchDenseCell)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    dl::bench::KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    dl::bench::SummaryLine("stitch")
+        .add("spread_50k_ms", reporter.ms("BM_StitchSpread/50000"))
+        .add("spread_200k_ms", reporter.ms("BM_StitchSpread/200000"))
+        .add("dense_1000_ms", reporter.ms("BM_StitchDenseCell/1000"))
+        .add("dense_4000_ms", reporter.ms("BM_StitchDenseCell/4000"))
+        .add("peak_mb", dl::bench::peakMegabytes())
+        .print();
+    return 0;
+}

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 
+#include "bench/common/keeping_reporter.h"
+#include "bench/common/summary.h"
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -89,7 +91,17 @@ int main(int argc, char** argv) {
     std::cout << "drawing: " << d.model.nrec << " records, " << d.list.size() << " entities exported, DXF "
               << d.text.size() / 1048576.0 << " MB\n";
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    dl::bench::KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    dl::bench::SummaryLine("dxf")
+        .add("records", d.model.nrec)
+        .add("dxf_mb", d.text.size() / 1048576.0)
+        .add("write_ms", reporter.ms("BM_WriteDxf"))
+        .add("verify_ms", reporter.ms("BM_VerifyDxf"))
+        .add("write_verify_ms", reporter.ms("BM_WriteAndVerifyDxf"))
+        .add("zip_ms", reporter.ms("BM_ZipDxf"))
+        .add("peak_mb", dl::bench::peakMegabytes())
+        .print();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <new>
 #include <string>
 
+#include "bench/common/summary.h"
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -69,13 +70,14 @@ using dl::fx::Buf;
 struct Drawing {
     std::string name;
     Buf pl1, pl2;
+    std::string key;   // its name in the summary line
 };
 
 constexpr int kRecordsPerPage = 18;   // 18 x 55 bytes fill the 1010 record bytes of a page
 
 Drawing sitePlan(std::size_t records) {
     auto f = dl::sample::makeSitePlan({records, 1});
-    return {"site plan (baseline)", std::move(f.pl1), std::move(f.pl2)};
+    return {"site plan (baseline)", std::move(f.pl1), std::move(f.pl2), "site"};
 }
 
 Drawing maxSplines(int pages) {
@@ -95,7 +97,7 @@ Drawing maxSplines(int pages) {
             b.add(1, rec);
         }
     }
-    return {"splines, 4,999 vertices each", b.build(), pool.b};
+    return {"splines, 4,999 vertices each", b.build(), pool.b, "splines"};
 }
 
 Drawing denseChain(std::size_t kib) {
@@ -104,7 +106,7 @@ Drawing denseChain(std::size_t kib) {
         const auto next = static_cast<std::uint32_t>(o + 4);
         std::memcpy(&b[o], &next, 4);
     }
-    return {"dense page chain", std::move(b), {}};
+    return {"dense page chain", std::move(b), {}, "chain"};
 }
 
 Drawing fullPages(int pages) {
@@ -116,7 +118,7 @@ Drawing fullPages(int pages) {
             b.add(1 + k % 200, dl::fx::lineRec(1000 + k * 0.5, 2000 + r, 0.25f * r, 1.5f, 'D', 1, 0.2f));
         }
     }
-    return {"full pages of 'l' records", b.build(), {}};
+    return {"full pages of 'l' records", b.build(), {}, "pages"};
 }
 
 double seconds(const std::function<void()>& f) {
@@ -125,7 +127,7 @@ double seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void measure(const Drawing& d, bool dxf) {
+void measure(const Drawing& d, bool dxf, dl::bench::SummaryLine& summary) {
     const double mb = static_cast<double>(d.pl1.size() + d.pl2.size()) / (1024.0 * 1024.0);
     const std::size_t base = gLive.load();
     gPeak = base;
@@ -141,6 +143,7 @@ void measure(const Drawing& d, bool dxf) {
                 "  | per record: %8.3f ms  %8.1f KB\n",
                 "", tBuild, peakBuild, tBuild / mb, peakBuild / mb, m.nrec ? 1000 * tBuild / m.nrec : 0.0,
                 m.nrec ? 1024 * peakBuild / m.nrec : 0.0);
+    summary.add(d.key + "_build_s", tBuild).add(d.key + "_build_peak_mb", peakBuild);
     if (!dxf) return;
     gPeak = gLive.load();
     const std::size_t before = gLive.load();
@@ -154,6 +157,7 @@ void measure(const Drawing& d, bool dxf) {
     std::printf("%-30s dxf   %8.3f s  peak %9.1f MB  text %9.1f MB  issues %zu | per MB of input: %8.3f s  %9.1f MB\n",
                 "", tDxf, peakDxf, static_cast<double>(text.size()) / (1024.0 * 1024.0), issues, tDxf / mb,
                 peakDxf / mb);
+    summary.add(d.key + "_dxf_s", tDxf).add(d.key + "_dxf_peak_mb", peakDxf);
 }
 
 }  // namespace
@@ -173,10 +177,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    dl::bench::SummaryLine summary("harden");
     for (const auto& make : std::vector<std::function<Drawing()>>{
              [&] { return sitePlan(records); }, [&] { return maxSplines(pages); },
              [&] { return denseChain(chainKb); }, [&] { return fullPages(pages * 64); }}) {
-        measure(make(), dxf);
+        measure(make(), dxf, summary);
     }
+    summary.add("peak_mb", dl::bench::peakMegabytes()).print();
     return 0;
 }

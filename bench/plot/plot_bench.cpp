@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/common/summary.h"
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -70,19 +71,23 @@ int main(int argc, char** argv) {
                 dl::scaleText(onSheet.layout.feetPerInch).c_str(), rounds);
     std::printf("peak memory after building: %ld MB\n", peakKb() / 1024);
 
-    const auto report = [&](const char* what, std::pair<double, std::size_t> r) {
+    dl::bench::SummaryLine summary("plot");
+    summary.add("records", static_cast<double>(records));
+    const auto report = [&](const char* what, const char* key, std::pair<double, std::size_t> r) {
         std::printf("%-22s %9.1f ms %12zu bytes   peak %ld MB\n", what, r.first, r.second, peakKb() / 1024);
+        summary.add(key, r.first);
     };
-    report("DXF write + verify", timed(rounds, [&] {
+    report("DXF write + verify", "dxf_ms", timed(rounds, [&] {
                const std::string text = dl::toDXF(state.assembled, state.model->layers);
                return text.size() + dl::checkDXF(text).size() * 0;
            }));
-    report("PDF fitted", timed(rounds, [&] { return std::size_t(dl::plotPdf({job}, {}, "SITEPLAN").size()); }));
-    report("PDF on the sheet", timed(rounds, [&] { return std::size_t(dl::plotPdf({onSheet}, {}, "SITEPLAN").size()); }));
-    report("PNG 150 dpi fitted", timed(rounds, [&] {
+    report("PDF fitted", "pdf_fit_ms", timed(rounds, [&] { return std::size_t(dl::plotPdf({job}, {}, "SITEPLAN").size()); }));
+    report("PDF on the sheet", "pdf_sheet_ms", timed(rounds, [&] { return std::size_t(dl::plotPdf({onSheet}, {}, "SITEPLAN").size()); }));
+    report("PNG 150 dpi fitted", "png150_ms", timed(rounds, [&] {
                QString err;
                return std::size_t(dl::plotPng(job, {}, 150, err).value_or(QByteArray()).size());
            }));
-    report("SVG fitted", timed(rounds, [&] { return std::size_t(dl::plotSvg(job, {}, "SITEPLAN").size()); }));
+    report("SVG fitted", "svg_ms", timed(rounds, [&] { return std::size_t(dl::plotSvg(job, {}, "SITEPLAN").size()); }));
+    summary.add("peak_mb", dl::bench::peakMegabytes()).print();
     return 0;
 }

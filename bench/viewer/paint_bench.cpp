@@ -3,18 +3,26 @@
 // pixel, and zoomed in 20 times on the corner of the survey, where most lie outside.
 //
 // Each view is painted the straightforward way (every entity, a pen set for each, one
-// draw call per line) and with the faster ways added one after another. The variants
-// take turns frame by frame, so that a busy machine slows them alike; the table gives
-// the median of each and its ratio to the straightforward painting.
+// draw call per line) and with the faster ways added one after another, the last being
+// the window's: the image cut into bands of rows painted at once on worker threads. The
+// variants take turns frame by frame, so that a busy machine slows them alike; the table
+// gives the median of each and its ratio to the straightforward painting.
 //
-// Times are the painting thread's processor time, which waiting for a busy machine does
-// not inflate; wall-clock times are shown beside them. For figures that do not depend on
-// the load at all, count instructions with callgrind (bench/README.md).
+// Times are wall-clock, since the bands are painted on several threads; the processor
+// time of the whole process (every thread) is shown beside them. For figures that do
+// not depend on the load at all, count instructions with callgrind (bench/README.md).
 //
-//   bench_paint [--records N] [--frames N] [--view fit|zoom] [--variant I]
-#include <QGuiApplication>
+// Then the window's canvas is dragged across the drawing, at Fit and zoomed in, one
+// display frame per pointer move, as a user pans: the frames per second and the worst
+// frame. The last line sums the run up for comparing runs:
+//   summary paint: fit_ms=... zoom20_ms=... pan_worst_ms=... pan_fps=... peak_mb=...
+//
+//   bench_paint [--records N] [--frames N] [--view fit|zoom] [--variant I] [--pan-frames N]
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,8 +35,10 @@
 #include <vector>
 
 #include "tools/sample/site_plan.h"
+#include "viewer/canvas.h"
 #include "viewer/paint.h"
 #include "viewer/style.h"
+#include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
 
 using namespace dl;
@@ -45,28 +55,61 @@ const Variant kVariants[] = {
     {"+ cull outside view", {true, false, false, false}},
     {"+ batch lines", {true, true, false, false}},
     {"+ reuse pens", {true, true, true, false}},
-    {"+ direct pixels", {true, true, true, true}},
+    {"+ direct pixels", {true, true, true, true, false}},
+    {"+ bands on threads", {true, true, true, true, true}},
 };
+constexpr std::size_t kWindow = std::size(kVariants) - 1;   // the window's way
 
-double threadMs() {
+double processMs() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 struct Sample {
-    double cpu, wall;
+    double wall, cpu;
 };
 
 Sample paintOnce(QImage& img, const ViewerState& s, const PaintOptions& o) {
-    const double c0 = threadMs();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = processMs(), t0 = nowMs();
     QPainter p(&img);
     paint(p, s, lightPalette(), img.width(), img.height(), o);
     p.end();
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = threadMs() - c0;
-    return {cpu, wall};
+    return {nowMs() - t0, processMs() - c0};
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A drag across the canvas from its centre, `frames` pointer moves of (dx, dy), each
+// followed by the display frame it asks for; the wall time of each move and frame.
+std::vector<double> panFrames(Canvas& cv, int frames, double dx, double dy) {
+    QPointF at(cv.width() / 2.0, cv.height() / 2.0);
+    sendMouse(&cv, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    std::vector<double> ms;
+    for (int f = 0; f < frames; ++f) {
+        // Back and forth, so that the drag stays over the drawing.
+        const double dir = (f / 30) % 2 ? -1 : 1;
+        at += QPointF(dir * dx, dir * dy);
+        const double t0 = nowMs();
+        sendMouse(&cv, QEvent::MouseMove, at, Qt::LeftButton);
+        cv.repaint();
+        ms.push_back(nowMs() - t0);
+    }
+    sendMouse(&cv, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    return ms;
+}
+
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
 }
 
 double median(std::vector<double> v) {
@@ -78,7 +121,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     std::size_t records = 200000;
-    int frames = 21;
+    int frames = 21, panCount = 90;
     std::string onlyView;
     int onlyVariant = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -86,14 +129,16 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--frames")) frames = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--view")) onlyView = argv[i + 1];
         else if (!std::strcmp(argv[i], "--variant")) onlyVariant = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--pan-frames")) panCount = std::atoi(argv[i + 1]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     loadBundledFonts();
 
     const sample::SitePlanFiles files = sample::makeSitePlan({records, 1});
     const CrdPoints crd = parseCRD(files.crd);
-    ViewerState s;
+    Viewer viewer;
+    ViewerState& s = viewer.state;
     s.model = buildModel(files.pl1, files.pl2, &crd);
     regroup(s);
     for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;
@@ -106,8 +151,9 @@ int main(int argc, char** argv) {
     std::printf("%zu entities (%zu records asked for), %dx%d image, Fit at %.4f px/ft, zoomed at %.3f px/ft\n",
                 s.model->ents.size(), records, img.width(), img.height(), fit.k, zoomK);
     std::printf("median of %d frames\n\n", frames);
-    std::printf("%-8s %-22s %10s %9s %10s\n", "view", "painting", "cpu ms", "vs plain", "wall ms");
+    std::printf("%-8s %-22s %10s %9s %12s\n", "view", "painting", "wall ms", "vs plain", "cpu ms (all)");
 
+    double fitMs = 0, zoomMs = 0;
     for (const auto& [label, key, view] : {std::tuple{"Fit", "fit", fit}, std::tuple{"zoom 20x", "zoom", zoomed}}) {
         if (!onlyView.empty() && onlyView != key) continue;
         s.view = view;
@@ -119,29 +165,39 @@ int main(int argc, char** argv) {
                 const Sample t = paintOnce(img, s, kVariants[v].options);
                 if (f >= 0) cpu[v].push_back(t.cpu), wall[v].push_back(t.wall);
             }
-        const double plain = median(cpu[0]);
+        const double plain = median(wall[0]);
         for (std::size_t v = 0; v < n; ++v) {
-            if (cpu[v].empty()) continue;
-            const double m = median(cpu[v]);
-            std::printf("%-8s %-22s %10.2f %8.2fx %10.2f\n", label, kVariants[v].name, m, plain / m, median(wall[v]));
+            if (wall[v].empty()) continue;
+            const double m = median(wall[v]);
+            std::printf("%-8s %-22s %10.2f %8.2fx %12.2f\n", label, kVariants[v].name, m, plain / m, median(cpu[v]));
         }
+        (std::strcmp(key, "fit") ? zoomMs : fitMs) = median(wall[kWindow]);
     }
-    if (qEnvironmentVariableIsSet("DL_PER_LAYER")) {
-        for (const auto& [key, view] : {std::pair{"fit", fit}, std::pair{"zoom", zoomed}}) {
-            s.view = view;
-            const auto all = s.layerVis;
-            for (const LayerGroup& g : s.byLayer) {
-                for (auto& [l, v] : s.layerVis) v = l == g.layer;
-                std::vector<double> c;
-                for (int f = 0; f < frames; ++f) c.push_back(paintOnce(img, s, kVariants[4].options).cpu);
-                std::printf("%s layer %d (%zu ents): %.2f ms\n", key, g.layer, g.ents.size(), median(c));
-            }
-            for (auto& [l, v] : s.layerVis) v = false;
-            std::vector<double> c;
-            for (int f = 0; f < frames; ++f) c.push_back(paintOnce(img, s, kVariants[4].options).cpu);
-            std::printf("%s nothing: %.2f ms\n", key, median(c));
-            s.layerVis = all;
-        }
+
+    // Panning in the window: the canvas dragged at Fit and zoomed in.
+    Canvas cv(viewer, nullptr);
+    cv.resize(img.width(), img.height());
+    cv.show();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();   // the window is shown and exposed
+    std::vector<double> pan;
+    for (const auto& [label, view] : {std::pair{"Fit", fit}, std::pair{"zoom 20x", zoomed}}) {
+        s.view = view;
+        cv.draw();
+        cv.repaint();
+        const int painted = cv.paintCount();
+        const double t0 = nowMs();
+        const std::vector<double> ms = panFrames(cv, panCount, 7, 4);
+        const double total = nowMs() - t0;
+        if (cv.paintCount() - painted != panCount) std::printf("(only %d of the frames painted)\n", cv.paintCount() - painted);
+        std::printf("pan at %-8s %d frames: %.1f frames/s, median %.2f ms, worst %.2f ms\n", label, panCount,
+                    ms.size() / total * 1e3, median(ms), *std::max_element(ms.begin(), ms.end()));
+        pan.insert(pan.end(), ms.begin(), ms.end());
     }
+    double panTotal = 0;
+    for (const double m : pan) panTotal += m;
+    const double panWorst = pan.empty() ? 0 : *std::max_element(pan.begin(), pan.end());
+    const double panFps = panTotal > 0 ? pan.size() / panTotal * 1e3 : 0;
+    std::printf("summary paint: fit_ms=%.2f zoom20_ms=%.2f pan_worst_ms=%.2f pan_fps=%.1f peak_mb=%.0f\n", fitMs, zoomMs,
+                panWorst, panFps, peakMb());
     return 0;
 }

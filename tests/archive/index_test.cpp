@@ -317,7 +317,55 @@ TEST_F(IndexTest, DamagedIndexGivesErrorsNotCrashes) {
     writeFile(db, bytes);
     EXPECT_THROW(search("LOT"), IndexError);
     EXPECT_THROW(near(kN, kE, 100), IndexError);
+    EXPECT_THROW(indexedDrawingCount(IndexDb(db, IndexDb::Mode::Read)), IndexError);
     EXPECT_THROW(index(), IndexError);
+}
+
+// A hit names its drawing below the indexed folder, and the drawing's files are the ones
+// the index read, as long as they are still there.
+TEST_F(IndexTest, HitsLeadBackToTheFilesTheIndexRead) {
+    index();
+    EXPECT_EQ(indexedDrawingCount(IndexDb(db, IndexDb::Mode::Read)), 4);   // the failed one too
+    const std::vector<TextHit> lots = search("\"LOT 7\"");
+    const auto lot = std::find_if(lots.begin(), lots.end(), [&](const TextHit& h) { return h.path == path("north/LOT7.PL1"); });
+    ASSERT_NE(lot, lots.end());
+    EXPECT_EQ(lot->rel, "north/LOT7.PL1");
+    const std::vector<NearHit> near = drawingsNear(IndexDb(db, IndexDb::Mode::Read), lot->y, lot->x, 0);
+    EXPECT_TRUE(std::any_of(near.begin(), near.end(), [&](const NearHit& h) {
+        return h.path == path("north/LOT7.PL1") && h.rel == "north/LOT7.PL1";
+    }));
+
+    const auto files = [&](const std::string& pl1, std::string& why) {
+        return indexedDrawing(IndexDb(db, IndexDb::Mode::Read), pl1, why);
+    };
+    std::string why;
+    const std::optional<TreeDrawing> d = files(path("north/LOT7.PL1"), why);
+    ASSERT_TRUE(d) << why;
+    EXPECT_EQ(d->pl1, path("north/LOT7.PL1"));
+    EXPECT_EQ(d->pl2, path("north/LOT7.PL2"));
+    EXPECT_EQ(d->crd, path("north/NORTH.CRD"));   // the folder's CRD, not one named after the drawing
+    EXPECT_EQ(d->rel, "north/LOT7.PL1");
+    const std::optional<TreeDrawing> parcel = files(path("south/PARCEL.PL1"), why);
+    ASSERT_TRUE(parcel) << why;
+    EXPECT_EQ(parcel->pl2, "");   // it was indexed without one
+
+    struct Case {
+        const char* what;
+        std::string pl1, removed, says;
+    } cases[] = {
+        {"not indexed", path("north/OTHER.PL1"), "", path("north/OTHER.PL1") + ": not in the archive index"},
+        {"the CRD gone", path("north/LOT7.PL1"), path("north/NORTH.CRD"), path("north/NORTH.CRD") + ": no longer"},
+        {"the PL2 gone", path("north/LOT7.PL1"), path("north/LOT7.PL2"), path("north/LOT7.PL2") + ": no longer"},
+        {"the PL1 gone", path("north/LOT7.PL1"), path("north/LOT7.PL1"), path("north/LOT7.PL1") + ": no longer"},
+    };
+    for (const Case& c : cases) {
+        if (!c.removed.empty()) {
+            ASSERT_TRUE(fs::remove(c.removed)) << c.removed;
+        }
+        why.clear();
+        EXPECT_FALSE(files(c.pl1, why)) << c.what;
+        EXPECT_EQ(why.rfind(c.says, 0), 0u) << c.what << ": " << why;
+    }
 }
 
 TEST_F(IndexTest, QueriesAreBoundNeverPastedIntoSql) {

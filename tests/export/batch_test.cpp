@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <libdeflate.h>
 
 #include "export/batch.h"
 #include "export/export_note.h"
@@ -11,6 +19,17 @@ namespace dl {
 namespace {
 
 ZipTime fixedClock() { return {2025, 3, 5, 14, 7, 9}; }
+
+// The text of an entry compressed ahead.
+std::string inflated(const ZipEntry& e) {
+    std::string text(e.size, '\0');
+    auto* d = libdeflate_alloc_decompressor();
+    const auto ok = libdeflate_deflate_decompress(d, e.deflated.data(), e.deflated.size(), text.data(), text.size(),
+                                                  nullptr);
+    libdeflate_free_decompressor(d);
+    EXPECT_EQ(ok, LIBDEFLATE_SUCCESS) << e.name;
+    return text;
+}
 
 TEST(BatchTexts, ProgressPercentHalvesUp) {
     const struct {
@@ -29,7 +48,7 @@ TEST(BatchTexts, Messages) {
     for (const auto& s : sizes) EXPECT_EQ(megabytesText(s.bytes), s.mb) << s.bytes;
 
     BatchResult r;
-    r.items = {{"A.dxf", "x"}, {"c.dxf", "y"}};
+    r.entries = {{"A.dxf"}, {"c.dxf"}};
     EXPECT_EQ(batchDoneText(r, "/tmp/out.zip", 262144), "batch: 2 DXF \u2192 /tmp/out.zip (0.3 MB)");
     r.failures = {"B", "c (verify: bad number 10=1e-7 line 42)"};
     EXPECT_EQ(batchDoneText(r, "x.zip", 1048576),
@@ -92,7 +111,7 @@ TEST(BatchConvert, SelectionToArchive) {
     const auto plan = planBatch(names);
 
     std::vector<std::string> progress;
-    const BatchResult r = runBatch(
+    BatchResult r = runBatch(
         plan,
         [&](std::size_t i) -> std::optional<Bytes> {
             if (!files[i].bytes) return std::nullopt;
@@ -106,15 +125,15 @@ TEST(BatchConvert, SelectionToArchive) {
                                                   "batch 4/6: LOT10\u2026", "batch 5/6: LOT7\u2026",
                                                   "batch 6/6: lot7\u2026"}));
     std::vector<std::string> entries;
-    for (const ZipItem& it : r.items) entries.push_back(it.name);
+    for (const ZipEntry& e : r.entries) entries.push_back(e.name);
     EXPECT_EQ(entries, (std::vector<std::string>{".dxf", "LOT10.dxf", "LOT7.dxf", "lot7.dxf"}));
     ASSERT_EQ(r.failures.size(), 3u);
     EXPECT_EQ(r.failures[0], "BROKEN");
     EXPECT_EQ(r.failures[1], "GONE");
     EXPECT_TRUE(r.failures[2].starts_with("LOT10 (verify: bad number 10=1e-7 line "));
     // LOT7 has its PL2 and lot7 has none: the pooled texts are only in LOT7.
-    EXPECT_NE(r.items[2].data.find("LOT 7"), std::string::npos);
-    EXPECT_EQ(r.items[3].data.find("LOT 7"), std::string::npos);
+    EXPECT_NE(inflated(r.entries[2]).find("LOT 7"), std::string::npos);
+    EXPECT_EQ(inflated(r.entries[3]).find("LOT 7"), std::string::npos);
 
     const PackedBatch p = packBatch(r, fixedClock);
     ASSERT_EQ(p.error, "");
@@ -126,55 +145,137 @@ TEST(BatchConvert, SelectionToArchive) {
     EXPECT_EQ(test::readBack("zip", path), "");
 }
 
-// The stepper as the window drives it, one step per event: before each step the text
-// and fill the window shows, 100 once finished; each step reads only its own drawing's
-// files; the toggles of each step apply to its drawing alone; and the result is the
-// whole loop's.
-TEST(BatchConvert, SteppedOneDrawingAtATime) {
-    const auto site = test::sitePlan(), broken = test::unreadablePlan();
-    const std::vector<std::pair<std::string, const fx::Buf*>> files = {
-        {"B.PL2", &site.pl2}, {"GONE.PL1", nullptr}, {"B.PL1", &site.pl1}, {"A.PL1", &broken.pl1}, {"C.PL1", &site.pl1},
+// A selection with drawings that convert, one that fails, one whose DXF does not verify,
+// one whose file cannot be read, and a drawing with its PL2; read through owned copies,
+// as the window reads its files.
+struct MixedSelection {
+    test::DrawingBytes site = test::sitePlan(), broken = test::unreadablePlan(), tiny = test::tinyCoordinatePlan();
+    std::vector<std::pair<std::string, const fx::Buf*>> files = {
+        {"B.PL2", &site.pl2},   {"GONE.PL1", nullptr},    {"B.PL1", &site.pl1},  {"A.PL1", &broken.pl1},
+        {"C.PL1", &site.pl1},   {"TINY.PL1", &tiny.pl1},  {"D.PL1", &site.pl1},  {"E.PL1", &site.pl1},
+        {"F.PL1", &site.pl1},   {"G.PL1", &site.pl1},
     };
-    std::vector<std::string> names;
-    for (const auto& f : files) names.push_back(f.first);
-    std::vector<std::size_t> reads;
-    const BatchFileReader read = [&](std::size_t i) -> std::optional<Bytes> {
-        reads.push_back(i);
-        if (!files[i].second) return std::nullopt;
-        return Bytes(*files[i].second);
-    };
-    const Toggles plain{}, sheet{false, true};
-
-    BatchStepper run(planBatch(names));
-    std::vector<std::string> shown;
-    std::vector<std::vector<std::size_t>> readsPerStep;
-    while (!run.finished()) {
-        shown.push_back(run.progressText() + " " + std::to_string(run.percent()));
-        reads.clear();
-        run.step(read, nullptr, run.index() == 2 ? sheet : plain);   // the sheet toggled on for C alone
-        readsPerStep.push_back(reads);
+    std::vector<DrawingFiles> plan() const {
+        std::vector<std::string> names;
+        for (const auto& f : files) names.push_back(f.first);
+        return planBatch(names);
     }
-    EXPECT_EQ(run.percent(), 100);
-    EXPECT_EQ(shown, (std::vector<std::string>{"batch 1/4: A\u2026 0", "batch 2/4: B\u2026 25", "batch 3/4: C\u2026 50",
-                                               "batch 4/4: GONE\u2026 75"}));
-    EXPECT_EQ(readsPerStep, (std::vector<std::vector<std::size_t>>{{3}, {2, 0}, {4}, {1}}));
-    const BatchResult& r = run.result();
-    EXPECT_EQ(r.failures, (std::vector<std::string>{"A", "GONE"}));
-    ASSERT_EQ(r.items.size(), 2u);
-    EXPECT_EQ(r.items[1].data, convertDrawing("C", Bytes(site.pl1), Bytes(), nullptr, sheet).item->data);
-    EXPECT_NE(r.items[1].data, convertDrawing("C", Bytes(site.pl1), Bytes(), nullptr, plain).item->data);
 
-    const BatchResult whole = runBatch(planBatch(names), read, nullptr, plain);
-    EXPECT_EQ(whole.failures, r.failures);
-    ASSERT_EQ(whole.items.size(), 2u);
-    EXPECT_EQ(whole.items[0].name, r.items[0].name);
-    EXPECT_EQ(whole.items[0].data, r.items[0].data);
+    std::mutex lock;
+    std::vector<std::size_t> reads;
+    // B's PL1 comes slowly, so that on several workers the drawings after B finish first.
+    BatchFileReader reader() {
+        return [this](std::size_t i) -> std::optional<BatchFileBytes> {
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                reads.push_back(i);
+            }
+            if (files[i].first == "B.PL1") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!files[i].second) return std::nullopt;
+            const auto copy = std::make_shared<const fx::Buf>(*files[i].second);
+            return BatchFileBytes(Bytes(*copy), copy);
+        };
+    }
+};
+
+// Any number of workers gives the one-worker batch: the same progress calls in plan
+// order, each file read once, the same failures, and the same archive byte for byte,
+// which is also the archive of the drawings converted one by one and packed at the end.
+TEST(BatchConvert, WorkersGiveTheOneWorkerBatch) {
+    MixedSelection sel;
+    const std::vector<DrawingFiles> plan = sel.plan();
+    struct Run {
+        std::vector<std::string> shown;
+        std::vector<std::size_t> reads;
+        std::vector<std::string> failures;
+        std::vector<std::uint8_t> zip;
+    };
+    const auto run = [&](unsigned workers) {
+        Run out;
+        sel.reads.clear();
+        BatchResult r = runBatch(plan, sel.reader(), nullptr, {true, true},
+                                 [&](std::size_t i, std::size_t n, const std::string& stem) {
+                                     out.shown.push_back(batchProgressText(i, n, stem) + " " +
+                                                         std::to_string(batchPercent(i, n)));
+                                 },
+                                 {workers, {}, {}});
+        out.reads = sel.reads;
+        std::sort(out.reads.begin(), out.reads.end());
+        out.failures = r.failures;
+        out.zip = packBatch(r, fixedClock).zip;
+        return out;
+    };
+    const Run one = run(1);
+    EXPECT_EQ(one.shown, (std::vector<std::string>{"batch 1/9: A\u2026 0", "batch 2/9: B\u2026 11",
+                                                   "batch 3/9: C\u2026 22", "batch 4/9: D\u2026 33",
+                                                   "batch 5/9: E\u2026 44", "batch 6/9: F\u2026 56",
+                                                   "batch 7/9: G\u2026 67", "batch 8/9: GONE\u2026 78",
+                                                   "batch 9/9: TINY\u2026 89"}));
+    EXPECT_EQ(one.reads, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(one.failures.size(), 3u);
+    EXPECT_EQ(one.failures[0], "A");
+    EXPECT_EQ(one.failures[1], "GONE");
+    EXPECT_TRUE(one.failures[2].starts_with("TINY (verify: bad number 10=1e-7 line ")) << one.failures[2];
+
+    std::vector<ZipItem> oneByOne;
+    for (const DrawingFiles& d : plan) {
+        const fx::Buf* pl1 = sel.files[*d.pl1].second;
+        const Bytes pl2 = d.pl2 ? Bytes(*sel.files[*d.pl2].second) : Bytes();
+        if (pl1) {
+            DrawingOutcome o = convertDrawing(d.stem, Bytes(*pl1), pl2, nullptr, {true, true});
+            if (o.item) oneByOne.push_back(std::move(*o.item));
+        }
+    }
+    EXPECT_EQ(one.zip, makeZip(oneByOne, fixedClock));
+
+    for (const unsigned workers : {2u, 4u, 0u}) {
+        const Run many = run(workers);
+        EXPECT_EQ(many.shown, one.shown) << workers;
+        EXPECT_EQ(many.reads, one.reads) << workers;
+        EXPECT_EQ(many.failures, one.failures) << workers;
+        EXPECT_TRUE(many.zip == one.zip) << workers << " workers: the archive differs";
+    }
+}
+
+// What keeps a DXF may refuse it (the command line's folder that cannot be written):
+// the batch stops, no drawing is begun after it, and runBatch throws the refusal. A stop
+// requested before the batch leaves every drawing out.
+TEST(BatchConvert, RefusedKeepAndStopEndTheBatch) {
+    MixedSelection sel;
+    const std::vector<DrawingFiles> plan = sel.plan();   // A, B, C, ...
+    std::atomic<int> kept{0};
+    const BatchKeep refuseC = [&](ZipItem dxf) {
+        if (dxf.name == "C.dxf") throw std::runtime_error("cannot write C.dxf");
+        ++kept;
+        return compressEntry(std::move(dxf.name), dxf.data);
+    };
+    for (const unsigned workers : {1u, 4u}) {
+        sel.reads.clear();
+        kept = 0;
+        try {
+            runBatch(plan, sel.reader(), nullptr, {}, {}, {workers, refuseC, {}});
+            ADD_FAILURE() << "the refusal was not thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "cannot write C.dxf");
+        }
+        if (workers == 1) {
+            EXPECT_EQ(kept, 1);   // B
+            EXPECT_EQ(sel.reads, (std::vector<std::size_t>{3, 2, 0, 4}));
+        }
+    }
+
+    std::stop_source stop;
+    stop.request_stop();
+    sel.reads.clear();
+    const BatchResult none = runBatch(plan, sel.reader(), nullptr, {}, {}, {4, {}, stop.get_token()});
+    EXPECT_TRUE(none.entries.empty() && none.failures.empty());
+    EXPECT_TRUE(sel.reads.empty());
 }
 
 TEST(BatchConvert, NothingToPack) {
     EXPECT_TRUE(planBatch({"A.CRD", "B.PL2", "notes.txt"}).empty());
     BatchResult r;
-    addOutcome(r, unreadableDrawing("A"));
+    r.failures = {*unreadableDrawing("A").failure};
     EXPECT_EQ(packBatch(r, fixedClock).error, kBatchNothingConvertedText);
     EXPECT_EQ(r.failures, std::vector<std::string>{"A"});
 }

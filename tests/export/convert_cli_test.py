@@ -9,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -23,6 +24,22 @@ def run(*args):
 
 def convert(*args):
     return run(ARGS.convert, *args)
+
+
+def without_times(archive):
+    """The ZIP archive with the DOS time and date of every local header and central
+    directory record set to zero."""
+    b = bytearray(archive)
+    end = len(b) - 22
+    count, = struct.unpack_from("<H", b, end + 10)
+    at, = struct.unpack_from("<I", b, end + 16)
+    for _ in range(count):
+        name_length, = struct.unpack_from("<H", b, at + 28)
+        local, = struct.unpack_from("<I", b, at + 42)
+        b[at + 12:at + 16] = bytes(4)
+        b[local + 10:local + 14] = bytes(4)
+        at += 46 + name_length
+    return bytes(b)
 
 
 class ConvertCli(unittest.TestCase):
@@ -91,6 +108,37 @@ class ConvertCli(unittest.TestCase):
         for name in ("LOT7.dxf", "SAMPLE.dxf"):
             self.assertReadsBack("dxf", os.path.join(folder, name))
 
+    def test_workers_give_the_same_outputs(self):
+        # A batch with a drawing that fails and one that does not verify, on one worker
+        # and on four: the same archive byte for byte (but for its time stamp), the same
+        # DXF files in the folder, which are the archive's entries, and the same report.
+        files = self.f("SAMPLE.PL1", "SAMPLE.PL2", "SAMPLE.CRD", "TINY.PL1", "LOT7.PL1", "LOT7.PL2",
+                       "BROKEN.PL1", "POINTS.PL1", "DAMAGED.PL1", "DAMAGED.PL2")
+        runs = []
+        for j in ("1", "4"):
+            out, folder = self.o(f"j{j}.zip"), self.o(f"j{j}") + "/"
+            r, rf = convert("-j", j, "-o", out, *files), convert("-j", j, "-o", folder, *files)
+            self.assertEqual((r.returncode, rf.returncode), (3, 3), r.stderr + rf.stderr)
+            with open(out, "rb") as f:
+                archive = without_times(f.read())
+            dxf = {}
+            for name in sorted(os.listdir(folder)):
+                with open(folder + name, "rb") as f:
+                    dxf[name] = f.read()
+            runs.append((archive, dxf, r.stdout.replace(out, "OUT"), rf.stdout.replace(folder, "OUT")))
+        self.assertEqual(runs[0], runs[1])
+        archive, dxf, report, folderReport = runs[0]
+        self.assertEqual(list(dxf), ["DAMAGED.dxf", "LOT7.dxf", "POINTS.dxf", "SAMPLE.dxf", "TINY.dxf"])
+        self.assertRegex(report, r"^batch: 5 DXF \u2192 OUT \(\d+\.\d MB\), failed: BROKEN, "
+                                 r"TINY \(verify: bad number 10=1e-7 line \d+\)\n$")
+        self.assertEqual(folderReport.split(" (")[0], "batch: 5 DXF \u2192 OUT")
+        with zipfile.ZipFile(self.o("j4.zip")) as z:
+            self.assertEqual(z.namelist(), list(dxf))
+            for name, data in dxf.items():
+                self.assertEqual(z.read(name), data)
+        self.assertReadsBack("zip", self.o("j4.zip"))
+        self.assertNoTemporaryFiles(self.o("j4"))
+
     def test_single_dxf(self):
         out = self.o("lot7.dxf")
         r = convert("-o", out, *self.f("LOT7.PL1", "LOT7.PL2"))
@@ -150,6 +198,14 @@ class ConvertCli(unittest.TestCase):
         self.assertEqual(convert("--check", "-o", "x.zip", *self.f("LOT7.PL1")).returncode, 2)
         self.assertEqual(convert("-o").returncode, 2)
         self.assertFalse(os.path.exists(self.o("none.zip")))
+        for args, message in ((["-j", "0", "-o", self.o("x.zip")], "-j takes a number of workers from 1 to 256"),
+                              (["-j", "2", "--summary"], "-j goes with -r and the conversions to DXF"),
+                              (["-j", "2", "--points", "-o", self.o("p.csv")], "-j goes with -r"),
+                              (["--force", "-o", self.o("x.zip")], "--force goes with -r")):
+            r = convert(*args, *self.f("LOT7.PL1"))
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(message, r.stderr)
+        self.assertFalse(os.path.exists(self.o("x.zip")))
 
     def test_points_as_pnezd(self):
         out = self.o("points.csv")

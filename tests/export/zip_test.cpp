@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include <libdeflate.h>
 
+#include "core/sha256.h"
 #include "export/zip.h"
 #include "tests/export/dxf_groups.h"
 
@@ -111,6 +113,38 @@ TEST(ZipWriter, LayoutOfEveryEntry) {
     EXPECT_EQ(test::readBack("zip", path), "");
 }
 
+// Entries compressed ahead, on several threads at once and in any order, make the same
+// archive as the items packed in one go; and that archive is, byte for byte, the one the
+// writer made before entries could be compressed ahead (its SHA-256 taken then).
+TEST(ZipWriter, EntriesCompressedAheadGiveTheSameArchive) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "0\nLINE\n8\n001_ROAD\n10\n" + std::to_string(i * 0.5) + "\n";
+    const std::vector<ZipItem> items = {{"LOT7.dxf", "0\nEOF\n"},
+                                        {"empty.dxf", ""},
+                                        {"Gr\xC3\xBCnwald \xE2\x86\x92 7.dxf", big},
+                                        {"LOT7.dxf", big.substr(1000)}};
+    const std::vector<std::uint8_t> whole = makeZip(items, fixedClock);
+    EXPECT_EQ(whole.size(), 74054u);
+    EXPECT_EQ(sha256Hex(whole), "8c47e10a2c87b3d55dfb848e1552c9166fcad33d50e0f3396c637c4a9582b925");
+
+    std::vector<ZipEntry> entries(items.size());
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = items.size(); i-- > 0;)
+            threads.emplace_back([&, i] { entries[i] = compressEntry(items[i].name, items[i].data); });
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(entries[i].name, items[i].name);
+        EXPECT_EQ(entries[i].size, items[i].data.size());
+        EXPECT_EQ(entries[i].crc, crc32(asBytes(items[i].data)));
+    }
+    ZipWriter zip(fixedClock, ZipWriter::sizeOf(entries));
+    for (const ZipEntry& e : entries) zip.add(e);
+    const std::vector<std::uint8_t> ahead = zip.finish();
+    EXPECT_EQ(ahead.size(), ZipWriter::sizeOf(entries));
+    EXPECT_EQ(ahead, whole);
+}
+
 TEST(ZipWriter, RefusesWhatThePlainLayoutCannotDescribe) {
     std::vector<ZipItem> many(65536);
     for (std::size_t i = 0; i < many.size(); ++i) many[i].name = std::to_string(i);
@@ -125,6 +159,12 @@ TEST(ZipWriter, RefusesWhatThePlainLayoutCannotDescribe) {
     } catch (const ZipError& e) {
         EXPECT_NE(std::string(e.what()).find("70000"), std::string::npos) << e.what();
     }
+
+    // An entry compressed ahead is checked when it is written, and a refused entry
+    // leaves nothing of itself in the archive.
+    ZipWriter zip(fixedClock);
+    EXPECT_THROW(zip.add(ZipEntry{"huge.dxf", 0, std::uint64_t(1) << 32, {}}), ZipError);
+    EXPECT_EQ(zip.finish(), makeZip({}, fixedClock));
 }
 
 }  // namespace

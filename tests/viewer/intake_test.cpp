@@ -3,6 +3,8 @@
 // the status messages and the statistics text.
 #include "tests/viewer/drawings.h"   // first: see there
 
+#include <memory>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,16 @@ const QString kDash = QStringLiteral(" \u2014 ");
 QString pl1Only(const QString& stem) {
     return stem + QStringLiteral(".PL1 only") + kDash + QStringLiteral("texts, polylines and point lines live in ") +
            stem + QStringLiteral(".PL2, drop it to add them");
+}
+
+// The JOB drawing's files under the given names (other endings get a byte of nothing).
+QList<IncomingFile> jobFilesNamed(const QStringList& names) {
+    QList<IncomingFile> files;
+    for (const QString& n : names) {
+        const QString ext = n.right(3).toUpper();
+        files << inMemory(n, ext == "PL1" ? jobPl1() : ext == "PL2" ? jobPl2() : QByteArray("x"));
+    }
+    return files;
 }
 
 // Runs the files through intake and returns every status message shown, in order.
@@ -50,6 +62,9 @@ private slots:
     void statisticsText();
     void emptyPl1OpensAnEmptyDrawing();
     void regroupingAfterToggleKeepsViewAndVisibility();
+    void backgroundBuildsGiveTheSameIntake_data() { pairsAndMessages_data(); }
+    void backgroundBuildsGiveTheSameIntake();
+    void backgroundBuildFailuresAndReopenings();
 };
 
 void IntakeTest::startsEmpty() {
@@ -107,11 +122,7 @@ void IntakeTest::pairsAndMessages() {
     QFETCH(QStringList, messages);
     QFETCH(QString, openName);
     QFETCH(int, entities);
-    QList<IncomingFile> files;
-    for (const QString& n : names) {
-        const QString ext = n.right(3).toUpper();
-        files << inMemory(n, ext == "PL1" ? jobPl1() : ext == "PL2" ? jobPl2() : QByteArray("x"));
-    }
+    const QList<IncomingFile> files = jobFilesNamed(names);
     Viewer v;
     QCOMPARE(intake(v, files), messages);
     QCOMPARE(v.message(), messages.last());
@@ -265,6 +276,61 @@ void IntakeTest::regroupingAfterToggleKeepsViewAndVisibility() {
     QCOMPARE(v.state.layerVis, (std::map<int, bool>{{3, false}, {-1, true}}));
     QCOMPARE(fits.count(), 0);
     QCOMPARE(rebuilt.count(), 0);
+}
+
+// Every drawing built on the worker thread: the same messages, each opening announced
+// first, and the same drawing in the end; each build's progress runs 0, 15, 60, 90, 100.
+void IntakeTest::backgroundBuildsGiveTheSameIntake() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, openName);
+    QFETCH(int, entities);
+    const QList<IncomingFile> files = jobFilesNamed(names);
+    QStringList expected;
+    QList<int> expectedProgress;
+    for (const QString& m : messages) {
+        if (m.contains(" entities on ")) {
+            expected << m.left(m.indexOf(": ")) + QStringLiteral(": opening\u2026");
+            expectedProgress << 0 << 15 << 60 << 90 << 100;
+        }
+        expected << m;
+    }
+    Viewer v;
+    v.backgroundBuildBytes = 0;
+    QList<int> progress;
+    QObject::connect(&v, &Viewer::buildProgress, &v, [&progress](int p) { progress << p; });
+    QCOMPARE(intake(v, files), expected);
+    QCOMPARE(progress, expectedProgress);
+    QVERIFY(!v.building());
+    if (openName.isEmpty()) {
+        QVERIFY(!v.state.model);
+    } else {
+        QCOMPARE(v.state.baseName, openName);
+        QCOMPARE(int(v.state.model->ents.size()), entities);
+    }
+}
+
+void IntakeTest::backgroundBuildFailuresAndReopenings() {
+    Viewer v;
+    v.backgroundBuildBytes = 0;
+    intake(v, {inMemory("JOB.PL1", jobPl1())});
+    // CRD points arriving after the PL1 re-open it, on the worker thread too.
+    QCOMPARE(intake(v, {inMemory("SITE.CRD", crdPoints78())}),
+             (QStringList{"JOB: opening\u2026", "JOB: 3 entities on 2 layers",
+                          "SITE.CRD: 2 points loaded" + kDash + "point references resolved"}));
+    // A PL1 the reader cannot frame leaves the drawing on screen; the progress ends.
+    QList<int> progress;
+    QObject::connect(&v, &Viewer::buildProgress, &v, [&progress](int p) { progress << p; });
+    QCOMPARE(intake(v, {inMemory("BAD.PL1", damagedPl1())}),
+             (QStringList{"BAD: opening\u2026", "BAD: not opened" + kDash + "damaged record at the end of the PL1 file"}));
+    QCOMPARE(progress, (QList<int>{0, 100}));
+    QCOMPARE(v.state.baseName, QStringLiteral("JOB"));
+    // A viewer closed while a drawing builds waits for the build and goes quietly.
+    auto closing = std::make_unique<Viewer>();
+    closing->backgroundBuildBytes = 0;
+    closing->loadFiles({inMemory("JOB.PL1", jobPl1())});
+    QTRY_VERIFY(closing->building());
+    closing.reset();
 }
 
 QTEST_GUILESS_MAIN(IntakeTest)

@@ -111,6 +111,8 @@ private slots:
     void exportDxf();
     void batchToZip();
     void batchFailures();
+    void batchTakesPointsAtItsStart();
+    void closingDuringABatchStopsIt();
     void screenshots();
 };
 
@@ -603,6 +605,51 @@ void WindowTest::batchFailures() {
     QCOMPARE(shown, (QStringList{"batch 1/1: JOB\u2026", "batch: 1 DXF \u2192 " + zip + " (0.0 MB)",
                                  "batch 1/2: BAD\u2026", "batch 2/2: JOB\u2026",
                                  "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD"}));
+}
+
+// The CRD points in force when a batch starts resolve its drawings' point references,
+// whatever becomes of them while it converts; the next batch takes them as they are
+// then. Each archive holds JOB.dxf alone, and the CRC in its local header (14 bytes in)
+// tells the DXF texts apart.
+void WindowTest::batchTakesPointsAtItsStart() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    MainWindow w(desk.host());
+    const IncomingFile job = onDisk(dir, "JOB.PL1", jobPl1());
+    const auto crcOfBatch = [&](const QString& name, const std::function<void()>& afterStart) {
+        desk.chosen = dir.filePath(name);
+        w.startBatch({job});
+        afterStart();
+        for (int i = 0; i < 500 && w.batch()->running(); ++i) QTest::qWait(10);
+        const QByteArray archive = readFile(dir.filePath(name));
+        return archive.size() > 18 ? rdU32(reinterpret_cast<const std::uint8_t*>(archive.constData()) + 14) : 0u;
+    };
+    const std::uint32_t without = crcOfBatch("none.zip", [] {});
+    w.viewer().loadFiles({IncomingFile{"SITE.CRD", {}, crdPoints78()}});
+    QTRY_VERIFY(w.viewer().state.crdPts.has_value());
+    const std::uint32_t with = crcOfBatch("with.zip", [] {});
+    QVERIFY(without != 0 && with != 0 && with != without);
+    QCOMPARE(crcOfBatch("changed.zip", [&] { w.viewer().state.crdPts = CrdPoints{}; }), with);
+    QCOMPARE(crcOfBatch("after.zip", [] {}), without);
+}
+
+// A window closed while its batch converts waits for the drawings in progress, leaves the
+// rest out and offers nothing for saving.
+void WindowTest::closingDuringABatchStopsIt() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    desk.chosen = dir.filePath("never.zip");
+    QList<IncomingFile> chosen;
+    for (const char* name : {"A.PL1", "B.PL1", "C.PL1", "D.PL1", "E.PL1", "F.PL1"})
+        chosen << onDisk(dir, name, jobPl1());
+    {
+        MainWindow w(desk.host());
+        w.startBatch(chosen);
+        QVERIFY(w.batch()->running());
+    }
+    QTest::qWait(50);
+    QVERIFY(desk.dialogNames.isEmpty());
+    QVERIFY(!QFile::exists(dir.filePath("never.zip")));
 }
 
 void WindowTest::screenshots() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "core/bytes.h"
@@ -39,15 +40,34 @@ std::string printable(const std::string& msg) {
 
 // 3 when a drawing was left out, else 1 when a DXF did not verify, else 0.
 ExitStatus statusOf(std::size_t drawings, const BatchResult& r) {
-    if (r.items.size() < drawings) return ExitStatus::DrawingFailed;
+    if (r.entries.size() < drawings) return ExitStatus::DrawingFailed;
     return r.failures.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
-ExitStatus writeArchive(const std::string& out, std::size_t drawings, const BatchResult& r) {
+// -o DIR/: each DXF is written into the folder by the worker that made it, as soon as it
+// is made; the batch keeps its name and size.
+BatchKeep writeInto(const std::string& dir) {
+    return [dir](ZipItem dxf) {
+        std::string err;
+        if (!writeFileAtomically(dir + dxf.name, asBytes(dxf.data), err)) throw std::runtime_error(err);
+        return ZipEntry{std::move(dxf.name), 0, dxf.data.size(), {}};
+    };
+}
+
+// -o OUT.dxf: the one drawing's text is kept whole, to be written and noted.
+BatchKeep keepText(std::string& text) {
+    return [&text](ZipItem dxf) {
+        ZipEntry e{std::move(dxf.name), 0, dxf.data.size(), {}};
+        text = std::move(dxf.data);
+        return e;
+    };
+}
+
+ExitStatus writeArchive(const std::string& out, std::size_t drawings, BatchResult& r) {
     const PackedBatch p = packBatch(r);
     if (!p.error.empty()) {
         std::cerr << p.error << "\n";
-        return r.items.empty() ? ExitStatus::DrawingFailed : ExitStatus::UsageOrIo;
+        return r.entries.empty() ? ExitStatus::DrawingFailed : ExitStatus::UsageOrIo;
     }
     std::string err;
     if (!writeFileAtomically(out, p.zip, err)) {
@@ -58,36 +78,24 @@ ExitStatus writeArchive(const std::string& out, std::size_t drawings, const Batc
     return statusOf(drawings, r);
 }
 
-ExitStatus writeFolder(const std::string& out, std::size_t drawings, const BatchResult& r) {
-    if (r.items.empty()) {
+// The files are in the folder already.
+ExitStatus reportFolder(const std::string& out, std::size_t drawings, const BatchResult& r) {
+    if (r.entries.empty()) {
         std::cerr << kBatchNothingConvertedText << "\n";
         return ExitStatus::DrawingFailed;
     }
-    std::string err;
-    const auto folder = outputFolder(out, err);
-    if (!folder) {
-        complain(err);
-        return ExitStatus::UsageOrIo;
-    }
-    const std::string& dir = *folder;
     std::uint64_t total = 0;
-    for (const ZipItem& item : r.items) {
-        if (!writeFileAtomically(dir + item.name, asBytes(item.data), err)) {
-            complain(err);
-            return ExitStatus::UsageOrIo;
-        }
-        total += item.data.size();
-    }
+    for (const ZipEntry& e : r.entries) total += e.size;
     std::cout << batchDoneText(r, out, total) << "\n";
     return statusOf(drawings, r);
 }
 
-ExitStatus writeSingleDxf(const std::string& out, const std::string& stem, const BatchResult& r) {
-    if (r.items.empty()) {
+ExitStatus writeSingleDxf(const std::string& out, const std::string& stem, const BatchResult& r,
+                          const std::string& text) {
+    if (r.entries.empty()) {
         complain(stem + ": the drawing could not be converted");
         return ExitStatus::DrawingFailed;
     }
-    const std::string& text = r.items.front().data;
     std::string err;
     if (!writeFileAtomically(out, asBytes(text), err)) {
         complain(err);
@@ -106,7 +114,8 @@ OutputKind outputKindOf(const std::string& out) {
     return OutputKind::Zip;
 }
 
-ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles) {
+ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles,
+                      unsigned workers) {
     std::string err;
     const auto in = loadInputs(files, err);
     if (!in) {
@@ -122,23 +131,35 @@ ExitStatus runConvert(const std::string& out, const std::vector<std::string>& fi
         complain("-o " + out + " takes exactly one drawing; the inputs hold " + std::to_string(in->drawings.size()));
         return ExitStatus::UsageOrIo;
     }
+    std::optional<std::string> folder;
+    if (kind == OutputKind::Folder && !(folder = outputFolder(out, err))) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
     removeTemporaryFilesOnSignal();
 
-    // One drawing per step, as the window does; progress lines only on a terminal.
-    const auto read = [&](std::size_t index) -> std::optional<Bytes> { return Bytes(in->files[index].bytes); };
-    const CrdPoints* crd = in->crd ? &*in->crd : nullptr;
+    // Progress lines only on a terminal, the window's texts.
     const bool showProgress = ::isatty(STDERR_FILENO);
-    BatchStepper run(in->drawings);
-    while (!run.finished()) {
-        if (showProgress) std::cerr << run.progressText() << std::endl;
-        run.step(read, crd, toggles);
+    const auto progress = [&](std::size_t i, std::size_t n, const std::string& stem) {
+        if (showProgress) std::cerr << batchProgressText(i, n, stem) << std::endl;
+    };
+    const auto read = [&](std::size_t index) -> std::optional<BatchFileBytes> { return Bytes(in->files[index].bytes); };
+    std::string text;   // -o OUT.dxf
+    BatchOptions options{workers, {}, {}};
+    if (kind == OutputKind::Folder) options.keep = writeInto(*folder);
+    if (kind == OutputKind::SingleDxf) options.keep = keepText(text);
+    BatchResult r;
+    try {
+        r = runBatch(in->drawings, read, in->crd ? &*in->crd : nullptr, toggles, progress, options);
+    } catch (const std::exception& e) {   // a DXF file that could not be written
+        complain(e.what());
+        return ExitStatus::UsageOrIo;
     }
-    const BatchResult& r = run.result();
 
     switch (kind) {
         case OutputKind::Zip: return writeArchive(out, in->drawings.size(), r);
-        case OutputKind::Folder: return writeFolder(out, in->drawings.size(), r);
-        case OutputKind::SingleDxf: return writeSingleDxf(out, in->drawings.front().stem, r);
+        case OutputKind::Folder: return reportFolder(out, in->drawings.size(), r);
+        case OutputKind::SingleDxf: return writeSingleDxf(out, in->drawings.front().stem, r, text);
     }
     return ExitStatus::UsageOrIo;
 }

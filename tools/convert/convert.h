@@ -15,7 +15,9 @@ namespace dl {
 enum class OutputKind { Zip, Folder, SingleDxf };
 OutputKind outputKindOf(const std::string& out);   // "DIR/" or an existing folder, "*.dxf", else ZIP
 
-ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles);
+// Converts on `workers` threads (0: every core); the outputs are the same on any number.
+ExitStatus runConvert(const std::string& out, const std::vector<std::string>& files, Toggles toggles,
+                      unsigned workers = 0);
 ExitStatus runCheck(const std::string& dxfPath);
 
 // The points of the last CRD file named, as a PNEZD file.

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/memory.h"
+
 namespace dl {
 namespace {
 
@@ -113,7 +115,9 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
         err = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::vector<std::uint8_t> bytes;
+    reserveMapped(bytes, static_cast<std::size_t>(st.st_size), static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(st.st_size));
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         err = path + ": read failed";
         return std::nullopt;

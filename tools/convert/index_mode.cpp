@@ -88,8 +88,7 @@ ExitStatus runSearch(const std::string& dbPath, const std::string& query) {
                       << " are shown\n";
         return ExitStatus::Ok;
     } catch (const QueryError& e) {
-        std::cerr << kProgram << "the search text is not a valid query (" << e.what()
-                  << "); put text with punctuation in double quotes, e.g. \"125.50\"\n";
+        std::cerr << kProgram << queryErrorMessage(e) << "\n";
         return ExitStatus::UsageOrIo;
     } catch (const std::exception& e) {
         std::cerr << kProgram << e.what() << "\n";

@@ -23,7 +23,7 @@ namespace {
 using dl::ExitStatus;
 
 const char* kUsageText =
-    "usage: draftlens-convert [--stitch] [--sheet] -o OUT FILE...\n"
+    "usage: draftlens-convert [-j N] [--stitch] [--sheet] -o OUT FILE...\n"
     "       draftlens-convert -r [-j N] [--force] [--stitch] [--sheet] -o OUTDIR/ DIR...\n"
     "       draftlens-convert --check FILE.dxf\n"
     "       draftlens-convert --summary [--stitch] [--sheet] FILE...\n"
@@ -39,9 +39,11 @@ const char* kUsageText =
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
     "  -o DIR/     write one NAME.dxf per drawing into the folder (made if missing)\n"
+    "  -j N        convert on N workers (every core by default); the outputs are the same\n"
+    "              on any number\n"
     "  -o OUT.dxf  write the one drawing given as a DXF file\n"
     "  -r          convert every drawing below the folders into OUTDIR/<same path>/NAME.dxf,\n"
-    "              on N workers (-j, every core by default), with OUTDIR/manifest.csv;\n"
+    "              on N workers (-j), with OUTDIR/manifest.csv;\n"
     "              drawings whose inputs are unchanged since the last run are passed over\n"
     "              unless --force\n"
     "  --check     verify a DXF file and print each issue as LINE: MESSAGE\n"
@@ -78,7 +80,8 @@ struct Options {
     bool plot = false;
     bool points = false;
     bool tree = false;
-    std::optional<std::string> workers;
+    std::optional<std::string> workers;   // -j as given
+    int jobs = 0;                          // -j as a number; 0: every core
     dl::TreeArgs treeArgs;
     dl::PlotArgs plotArgs;
     std::optional<std::string> out;
@@ -157,9 +160,10 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
-    else if (!o.tree && (o.workers || o.treeArgs.force)) err = "-j and --force go with -r";
+    else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
+    else if (o.workers && (o.plot || o.points || !o.out)) err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
-    else if (o.workers && !(o.treeArgs.workers = workerCount(*o.workers)))
+    else if (o.workers && !(o.jobs = workerCount(*o.workers)))
         err = "-j takes a number of workers from 1 to 256, not \"" + *o.workers + "\"";
     return err.empty();
 }
@@ -208,7 +212,10 @@ ExitStatus run(int argc, char** argv) {
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
     if (o.points) return dl::runPoints(*o.out, o.files);
-    if (o.tree) return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);
+    if (o.tree) {
+        o.treeArgs.workers = o.jobs;
+        return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);
+    }
     if (o.plot) {
 #ifdef DL_WITH_PLOT
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);
@@ -217,7 +224,7 @@ ExitStatus run(int argc, char** argv) {
         return ExitStatus::UsageOrIo;
 #endif
     }
-    return dl::runConvert(*o.out, o.files, o.toggles);
+    return dl::runConvert(*o.out, o.files, o.toggles, unsigned(o.jobs));
 }
 
 }  // namespace

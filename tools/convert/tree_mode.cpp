@@ -63,6 +63,7 @@ struct TreeRun {
     Toggles toggles;
     bool force = false;
     std::map<std::string, ManifestRow> before;   // the last run's rows by path
+    BuildWork build;   // each drawing's share of the cores: the workers already fill them
 
     ManifestRow convertOne(const TreeDrawing& d) const;
 };
@@ -87,7 +88,7 @@ ManifestRow TreeRun::convertOne(const TreeDrawing& d) const {
     }
     const CrdPoints points = d.crd.empty() ? CrdPoints() : parseCRD(Bytes(crd.bytes));
     DrawingOutcome o = convertDrawing(d.stem, Bytes(pl1.bytes), Bytes(pl2.bytes), d.crd.empty() ? nullptr : &points,
-                                      toggles);
+                                      toggles, build);
     row.entities = o.entities;
     row.issue = o.detail;
     if (!o.item) {
@@ -195,6 +196,7 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers = std::min<std::size_t>(drawings.size(), args.workers > 0 ? unsigned(args.workers) : cores);
+    run.build.workers = std::max(1u, cores / static_cast<unsigned>(std::max<std::size_t>(1, workers)));
     std::vector<std::thread> pool;
     for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
     work();

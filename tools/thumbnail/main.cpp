@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: draftlens-thumbnail -s SIZE INPUT.PL1 OUTPUT.png\n";
 constexpr int kLargest = 2048;        // pixels on the long side
-constexpr double kScreenDpi = 96;     // pens and marks at the sizes the window gives them
-constexpr double kBorderPx = 2;
 
 int fail(const std::string& msg, int status) {
     std::cerr << "draftlens-thumbnail: " << msg << "\n";
@@ -31,22 +29,6 @@ int fail(const std::string& msg, int status) {
 std::optional<std::vector<std::uint8_t>> readIf(const std::string& path, std::string& err) {
     if (path.empty()) return std::vector<std::uint8_t>();
     return dl::readWholeFile(path, err);
-}
-
-// The page that fits the content into a size x size square, the long side filled.
-dl::PlotPage thumbnailPage(const dl::PlotContent& c, int size) {
-    const double longSide = std::max(c.w, c.h);
-    const double w = longSide > 0 ? std::max(1.0, std::round(size * c.w / longSide)) : size;
-    const double h = longSide > 0 ? std::max(1.0, std::round(size * c.h / longSide)) : size;
-    const double room = (size - 2 * kBorderPx) / kScreenDpi;   // inches on the long side
-    dl::PlotPage page;
-    page.paperW = w / kScreenDpi;
-    page.paperH = h / kScreenDpi;
-    page.centre = c.centre;
-    page.turn = c.turn;
-    page.inchesPerFoot = longSide > 0 ? room / longSide : 1;
-    page.at = {page.paperW / 2, page.paperH / 2};
-    return page;
 }
 
 }  // namespace
@@ -69,22 +51,12 @@ int main(int argc, char** argv) {
     const dl::OffscreenPainting painting("draftlens-thumbnail");
 
     const dl::CrdPoints points = dl::parseCRD(dl::Bytes(*crd));
-    dl::ViewerState state;
+    QImage image;
     try {
-        state = dl::plotState(dl::buildModel(dl::Bytes(*pl1), dl::Bytes(*pl2), drawing->crd.empty() ? nullptr : &points),
-                              {false, true}, QString::fromStdString(drawing->stem));
+        image = dl::thumbnailImage(
+            dl::buildModel(dl::Bytes(*pl1), dl::Bytes(*pl2), drawing->crd.empty() ? nullptr : &points), size);
     } catch (const std::exception& e) {
         return fail(input + ": " + e.what(), 1);
-    }
-    const dl::PlotPage page = thumbnailPage(dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}), size);
-    dl::PlotJob job{&state, {}};
-    job.layout.pages = {page};
-    QImage image(int(std::lround(page.paperW * kScreenDpi)), int(std::lround(page.paperH * kScreenDpi)),
-                 QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        dl::paintPlotPage(p, job, page, dl::PlotLook{}, kScreenDpi, false);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
