@@ -171,7 +171,7 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
     }
     removeTemporaryFilesOnSignal();
 
-    TreeRun run{outDir, toggles, args.force, lastRun(outDir)};
+    TreeRun run{outDir, toggles, args.force, lastRun(outDir), {}};
     Progress progress;
     progress.rows.resize(drawings.size());
     const bool showProgress = ::isatty(STDERR_FILENO);
