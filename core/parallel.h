@@ -25,9 +25,20 @@ struct BuildWork {
     std::function<void(int percent)> progress;
 };
 
+// The machine's cores (at least 1).
+inline unsigned coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The share of the cores one drawing's build gets while `workers` drawings are converted
+// at once: the workers already fill the cores, and nested threads would only contend.
+inline BuildWork buildShareOf(std::size_t workers) {
+    BuildWork share;
+    share.workers = std::max(1u, coreCount() / static_cast<unsigned>(std::max<std::size_t>(1, workers)));
+    return share;
+}
+
 // The number of runs for n items.
 inline std::size_t runsFor(std::size_t n, const BuildWork& work) {
-    const unsigned cores = work.workers ? work.workers : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = work.workers ? work.workers : coreCount();
     const std::size_t byItems = std::max<std::size_t>(1, n / std::max<std::size_t>(1, work.minItems));
     return std::max<std::size_t>(1, std::min<std::size_t>(cores, byItems));
 }

@@ -154,10 +154,8 @@ private:
     std::atomic<bool> halted_{false};
 };
 
-unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 unsigned workerCount(unsigned asked, std::size_t drawings) {
-    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(drawings, asked > 0 ? asked : cores())));
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(drawings, asked > 0 ? asked : coreCount())));
 }
 
 }  // namespace
@@ -165,7 +163,7 @@ unsigned workerCount(unsigned asked, std::size_t drawings) {
 BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
                      Toggles toggles, const BatchProgress& progress, const BatchOptions& options) {
     const unsigned workers = workerCount(options.workers, plan.size());
-    const BuildWork build{std::max(1u, cores() / workers)};
+    const BuildWork build = buildShareOf(workers);
     InOrder done(plan, progress);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {

@@ -31,6 +31,18 @@ QString stemOf(const QString& name) {
     return dot < 0 ? name : name.left(dot);
 }
 
+// The drawing's model, or why it cannot be had: the one file the reader cannot frame at
+// all (or memory running out).
+std::optional<Model> buildOrSay(const QByteArray& pl1, const QByteArray& pl2, const CrdPoints* crd,
+                                const BuildWork& work, QString& error) {
+    try {
+        return buildModel(asBytes(pl1), asBytes(pl2), crd, work);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 QList<IncomingFile> filesAt(const QStringList& paths) {
@@ -169,13 +181,8 @@ void Viewer::buildInBackground(const QString& name, const QByteArray& pl1, const
             if (percent < 100)
                 QMetaObject::invokeMethod(this, [this, percent] { emit buildProgress(percent); }, Qt::QueuedConnection);
         };
-        std::optional<Model> built;
         QString error;
-        try {
-            built = buildModel(asBytes(pl1), asBytes(pl2), points ? &*points : nullptr, work);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
+        std::optional<Model> built = buildOrSay(pl1, pl2, points ? &*points : nullptr, work, error);
         QMetaObject::invokeMethod(
             this,
             [this, name, built = std::move(built), error, then]() mutable {
@@ -194,15 +201,13 @@ void Viewer::buildInBackground(const QString& name, const QByteArray& pl1, const
 }
 
 bool Viewer::openModel(const QString& name, const QByteArray& pl1, const QByteArray& pl2) {
-    Model built;
-    try {
-        built = buildModel(asBytes(pl1), asBytes(pl2), state.crdPts ? &*state.crdPts : nullptr);
-    } catch (const std::exception& e) {
-        // The one file the reader cannot frame at all; what is on screen stays.
-        setMsg(msgNotOpened(name, QString::fromUtf8(e.what())));
+    QString error;
+    std::optional<Model> built = buildOrSay(pl1, pl2, state.crdPts ? &*state.crdPts : nullptr, BuildWork{}, error);
+    if (!built) {
+        setMsg(msgNotOpened(name, error));   // what is on screen stays
         return false;
     }
-    showModel(name, std::move(built));
+    showModel(name, std::move(*built));
     return true;
 }
 

@@ -94,7 +94,7 @@ std::vector<std::string> build(const DrawingBytes& d, const BuildWork& work) {
 }
 
 TEST(BuildRuns, EveryShareOfTheWorkBuildsTheOneThreadModel) {
-    const BuildWork shares[] = {{3, 1}, {8, 1}, {2, 4000}, {}};
+    const BuildWork shares[] = {{3, 1, {}}, {8, 1, {}}, {2, 4000, {}}, {}};
     for (const Drawing& d : drawings()) {
         SCOPED_TRACE(d.name);
         const auto reference = build(d.files, BuildWork{1});

@@ -194,9 +194,9 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
             }
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = coreCount();
     const std::size_t workers = std::min<std::size_t>(drawings.size(), args.workers > 0 ? unsigned(args.workers) : cores);
-    run.build.workers = std::max(1u, cores / static_cast<unsigned>(std::max<std::size_t>(1, workers)));
+    run.build = buildShareOf(workers);
     std::vector<std::thread> pool;
     for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
     work();
