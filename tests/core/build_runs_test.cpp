@@ -97,7 +97,7 @@ TEST(BuildRuns, EveryShareOfTheWorkBuildsTheOneThreadModel) {
     const BuildWork shares[] = {{3, 1, {}}, {8, 1, {}}, {2, 4000, {}}, {}};
     for (const Drawing& d : drawings()) {
         SCOPED_TRACE(d.name);
-        const auto reference = build(d.files, BuildWork{1});
+        const auto reference = build(d.files, BuildWork{1, 16384, {}});
         for (const BuildWork& w : shares) {
             SCOPED_TRACE("workers " + std::to_string(w.workers) + ", runs of at least " + std::to_string(w.minItems));
             const auto shared = build(d.files, w);
@@ -108,10 +108,10 @@ TEST(BuildRuns, EveryShareOfTheWorkBuildsTheOneThreadModel) {
 }
 
 TEST(BuildRuns, RunsCoverTheItemsInOrder) {
-    EXPECT_EQ(runsFor(100, {4, 1}), 4u);
-    EXPECT_EQ(runsFor(100, {4, 40}), 2u);    // no run under 40 items
-    EXPECT_EQ(runsFor(10, {4, 40}), 1u);
-    EXPECT_EQ(runsFor(0, {4, 1}), 1u);
+    EXPECT_EQ(runsFor(100, {4, 1, {}}), 4u);
+    EXPECT_EQ(runsFor(100, {4, 40, {}}), 2u);    // no run under 40 items
+    EXPECT_EQ(runsFor(10, {4, 40, {}}), 1u);
+    EXPECT_EQ(runsFor(0, {4, 1, {}}), 1u);
     for (std::size_t runs : {1u, 3u, 7u}) {
         std::vector<int> seen(50, 0);
         std::vector<std::size_t> starts(runs, 99);
