@@ -82,17 +82,35 @@ public:
               return true;
           }) {}
 
-    // Visits the pieces of the 3 x 3 cells around p: column offset outer, row inner, each
-    // cell's pieces ascending. The visitor returns false to stop early.
+    // Visits, in no set order, the pieces of the cells that the square of half-side
+    // `reach` around p touches. Rounding only ever moves p +- reach toward p, never past a
+    // point the square holds, so no cell that holds such a point is missed.
     template <typename Visit>
-    void around(Pt p, Visit visit) const {
+    void near(Pt p, double reach, Visit visit) const {
+        if (!gridable(p)) return;
+        const long long x0 = cellOf(p.x - reach), x1 = cellOf(p.x + reach);
+        const long long y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                const auto [b, e] = index_.find(cellKey(cx, cy));
+                for (const std::uint32_t* j = b; j != e; ++j) visit(static_cast<int>(*j));
+            }
+    }
+
+    // Visits the pieces of the 3 x 3 cells around p, column offset outer, row inner, each
+    // cell's pieces ascending; a cell none of whose points could pass `mayHold`, a test
+    // of the cell's box (x0, y0, x1, y1), is left out. The boxes are grown by a foot, far
+    // more than rounding moves a piece out of its cell.
+    template <typename MayHold, typename Visit>
+    void around(Pt p, MayHold mayHold, Visit visit) const {
         if (!gridable(p)) return;
         const long long cx = cellOf(p.x), cy = cellOf(p.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
+                const double x0 = double(cx + dx) * kMaxGap - 1, y0 = double(cy + dy) * kMaxGap - 1;
+                if (!mayHold(x0, y0, x0 + kMaxGap + 2, y0 + kMaxGap + 2)) continue;
                 const auto [b, e] = index_.find(cellKey(cx + dx, cy + dy));
-                for (const std::uint32_t* j = b; j != e; ++j)
-                    if (!visit(static_cast<int>(*j))) return;
+                for (const std::uint32_t* j = b; j != e; ++j) visit(static_cast<int>(*j));
             }
     }
 
@@ -125,12 +143,13 @@ constexpr std::size_t kMaxCandidatesPerEnd = 32;
 // both).
 void findWelds(const std::vector<Piece>& pieces, const CellGrid& starts, std::size_t begin, std::size_t end,
                std::vector<char>& endWelded, std::vector<char>& anchorWelded) {
+    // A start that close lies in the cells the end's 0.05-ft neighbourhood touches, almost
+    // always the end's own cell; the square searched is twice as wide, for rounding.
     for (std::size_t i = begin; i < end; ++i) {
         const Pt e = endOf(pieces[i]);
-        starts.around(e, [&](int j) {
+        starts.near(e, 2 * kWeld, [&](int j) {
             const double dx = pieces[j].x1 - e.x, dy = pieces[j].y1 - e.y;
             if (std::sqrt(dx * dx + dy * dy) < kWeld) endWelded[i] = anchorWelded[j] = 1;
-            return true;
         });
     }
 }
@@ -147,16 +166,22 @@ void gapsFromEnd(std::size_t i, const std::vector<Piece>& pieces, const CellGrid
                  const std::vector<char>& anchorWelded, std::vector<Candidate>& out) {
     const Piece& a = pieces[i];
     const Pt e = endOf(a);
-    starts.around(e, [&](int j) {
-        if (static_cast<std::size_t>(j) == i || anchorWelded[j]) return true;
+    // A gap points ahead of the piece (within 0.5 rad of its heading) and is shorter
+    // than a cell: a cell wholly behind the end, or a cell's width away, holds none.
+    const auto mayHold = [&](double x0, double y0, double x1, double y1) {
+        const double ahead = std::max(a.ux * (x0 - e.x), a.ux * (x1 - e.x)) + std::max(a.uy * (y0 - e.y), a.uy * (y1 - e.y));
+        const double gx = std::max({x0 - e.x, e.x - x1, 0.0}), gy = std::max({y0 - e.y, e.y - y1, 0.0});
+        return ahead > 0 && gx * gx + gy * gy < kMaxGap * kMaxGap;
+    };
+    starts.around(e, mayHold, [&](int j) {
+        if (static_cast<std::size_t>(j) == i || anchorWelded[j]) return;
         const Piece& b = pieces[j];
         const double dx = b.x1 - e.x, dy = b.y1 - e.y;
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (!(d < kMaxGap) || !(d > kMinGap)) return true;
-        if (!roughlyAlong(a, dx, dy, d) || !roughlyAlong(b, dx, dy, d)) return true;
+        if (!(d < kMaxGap) || !(d > kMinGap)) return;
+        if (!roughlyAlong(a, dx, dy, d) || !roughlyAlong(b, dx, dy, d)) return;
         const double g = wrapTurn(std::atan2(dx, dy));
         if (angdiff(g, a.az) < kMaxAngle && angdiff(g, b.az) < kMaxAngle) out.push_back({d, static_cast<int>(i), j});
-        return true;
     });
 }
 

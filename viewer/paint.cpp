@@ -113,6 +113,17 @@ bool clipToBox(const QLineF& seg, const QRectF& box, double& t0, double& t1) {
            edge(dy, box.bottom() - seg.y1());
 }
 
+// The entities of a layer lie scattered over the drawing's list, so reading each one
+// waits on memory. Those in view are picked out a chunk at a time from the compact reach
+// list, and each is asked for a few places before it is painted, so that the waits
+// overlap the painting.
+constexpr std::size_t kCullChunk = 256, kPrefetchAhead = 8;
+void prefetchEntity(const Entity* e) {
+    const char* at = reinterpret_cast<const char*>(e);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(Entity) - 1);
+}
+
 // One run of `paint`: the painter, what it paints, and the pen it last set.
 struct PaintRun {
     PaintRun(QPainter& painter, const ViewerState& state, QColor inkColour, const PaintOptions& o, Viewport v,
@@ -183,6 +194,7 @@ struct PaintRun {
 
     void grid(const QColor& colour);
     void layers();
+    void visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach);
     void entity(const Entity& e);
     void addToRun(const QLineF& seg, const QList<qreal>& dash);
     void flushLines();
@@ -260,14 +272,27 @@ void PaintRun::layers() {
         // together without it is measured here.
         const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
         if (opt.cull && noted) {
-            const std::vector<EntityReach>& reach = s.reach[gi];
-            for (std::size_t j = 0; j < g.ents.size(); ++j)
-                if (!outside(reach[j])) entity(*g.ents[j]);
+            visibleInChunks(g.ents, s.reach[gi]);
         } else {
             for (const Entity* e : g.ents)
                 if (!opt.cull || !outside(entityReach(*e))) entity(*e);
         }
         flushLines();
+    }
+}
+
+void PaintRun::visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach) {
+    std::array<const Entity*, kCullChunk> seen;
+    for (std::size_t begin = 0; begin < ents.size(); begin += kCullChunk) {
+        const std::size_t end = std::min(ents.size(), begin + kCullChunk);
+        std::size_t n = 0;
+        for (std::size_t j = begin; j < end; ++j)
+            if (!outside(reach[j])) seen[n++] = ents[j];
+        for (std::size_t k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchEntity(seen[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kPrefetchAhead < n) prefetchEntity(seen[k + kPrefetchAhead]);
+            entity(*seen[k]);
+        }
     }
 }
 
@@ -382,35 +407,41 @@ void PaintRun::insert(const Insert& i) {
 
 // The fallback marker: a cross of two one-pixel strokes, and the name beside it.
 void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
-    if (opt.batch) {
-        addToRun(QLineF(frame.map(QPointF(-kMarkerArmPx, 0)), frame.map(QPointF(kMarkerArmPx, 0))), solid());
-        addToRun(QLineF(frame.map(QPointF(0, -kMarkerArmPx)), frame.map(QPointF(0, kMarkerArmPx))), solid());
-    } else {
-        p.setTransform(frame * turned);
-        usePen(style.lineWidth / style.unit, solid());
-        QPainterPath cross;
-        cross.moveTo(-kMarkerArmPx, 0);
-        cross.lineTo(kMarkerArmPx, 0);
-        cross.moveTo(0, -kMarkerArmPx);
-        cross.lineTo(0, kMarkerArmPx);
-        p.drawPath(cross);
+    // The arms are placed on the stage and drawn as lines of it, like every other line:
+    // Qt rasterises a line under a turned painter with another stroker.
+    const QLineF arms[] = {{frame.map(QPointF(-kMarkerArmPx, 0)), frame.map(QPointF(kMarkerArmPx, 0))},
+                           {frame.map(QPointF(0, -kMarkerArmPx)), frame.map(QPointF(0, kMarkerArmPx))}};
+    for (const QLineF& arm : arms) {
+        if (opt.batch) {
+            addToRun(arm, solid());
+        } else {
+            usePen(style.lineWidth, solid());
+            p.drawLine(arm);
+        }
     }
     if (labelled) {
         flushLines();
         p.setTransform(frame * turned);
         usePen(style.lineWidth / style.unit, solid());
         if (!markerFontSet) p.setFont(markerFont()), markerFontSet = true;
-        const QString name = QString::fromLatin1(i.name.data(), qsizetype(i.name.size()));
-        if (!opt.batch) {
-            p.drawText(QPointF(5, -3), name);
-        } else {
-            // The same names come back again and again (every tree of a kind): each is laid
-            // out once per paint. A static text is placed by its top left corner.
-            auto [it, added] = markerNames.try_emplace(i.name, name);
+        // A name is set as a static text, placed by its top left corner, in either way of
+        // painting: Qt blends a plain text over ink already there with other roundings.
+        // The same names come back again and again (every tree of a kind), so with
+        // batching each is laid out once per paint.
+        const auto laidOut = [&] {
+            QStaticText name(QString::fromLatin1(i.name.data(), qsizetype(i.name.size())));
             // Laid out in the painter's own copy of the font: a font looks up its face
             // when first used, and painters on other threads hold the shared one.
-            if (added) it->second.prepare(p.transform(), p.font());
-            p.drawStaticText(QPointF(5, -3 - markerAscent()), it->second);
+            name.prepare(p.transform(), p.font());
+            return name;
+        };
+        const QPointF topLeft(5, -3 - markerAscent());
+        if (!opt.batch) {
+            p.drawStaticText(topLeft, laidOut());
+        } else {
+            auto it = markerNames.find(i.name);
+            if (it == markerNames.end()) it = markerNames.emplace(i.name, laidOut()).first;
+            p.drawStaticText(topLeft, it->second);
         }
     }
     p.setTransform(turned);
@@ -663,10 +694,37 @@ private:
     long round_ = 0;
 };
 
-// The bands of rows an image is painted in: [rows[i], rows[i + 1]).
-std::vector<int> bandRows(int height, int count) {
+// The bands of rows an image is painted in, [rows[i], rows[i + 1]), each with about the
+// same share of the work. A drawing seldom covers the view evenly (a plan wider than the
+// screen fills a stripe of it at Fit, a survey its lower left), so rows are not cut
+// evenly but by where the visible entities lie: a sample of them, each counted at the row
+// of its middle, with a little weight on every row for the grid and the clearing.
+std::vector<int> bandRows(const ViewerState& s, const Viewport& vp, int height, int count) {
+    std::size_t visible = 0;
+    for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi)
+        if (const auto vis = s.layerVis.find(s.byLayer[gi].layer); vis != s.layerVis.end() && vis->second)
+            visible += s.reach[gi].size();
+    constexpr std::size_t kSamples = 8192;
+    const std::size_t stride = std::max<std::size_t>(1, visible / kSamples);
+    std::vector<double> weight(std::size_t(height), double(std::min(visible, kSamples)) / height / 8);
+    std::size_t k = 0;
+    for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi) {
+        const auto vis = s.layerVis.find(s.byLayer[gi].layer);
+        if (vis == s.layerVis.end() || !vis->second) continue;
+        for (const EntityReach& r : s.reach[gi]) {
+            if (k++ % stride) continue;
+            const Pt at = rotpt(vp, {sx(vp, (double(r.x0) + r.x1) / 2), sy(vp, (double(r.y0) + r.y1) / 2)});
+            if (at.y >= 0 && at.y < height && at.x >= 0 && at.x < vp.W) weight[std::size_t(at.y)] += 1;
+        }
+    }
+    double total = 0;
+    for (const double w : weight) total += w;
     std::vector<int> rows{0};
-    for (int i = 1; i < count; ++i) rows.push_back(int(std::lround(double(height) * i / count)));
+    double sum = 0;
+    for (int y = 0; y < height && int(rows.size()) < count; ++y) {
+        sum += weight[std::size_t(y)];
+        if (sum >= total * double(rows.size()) / count && y + 1 < height) rows.push_back(y + 1);
+    }
     rows.push_back(height);
     return rows;
 }
@@ -677,7 +735,7 @@ std::vector<int> bandRows(int height, int count) {
 // wider than a pixel and Qt's stroker cuts them to the clip, which then shows at the
 // seams: such images are painted whole.
 QImage* bandedImage(QPainter& p, const PaintOptions& options) {
-    if (!options.bands || !options.directPixels || !p.device() || p.device()->devType() != QInternal::Image ||
+    if (!options.bands || !p.device() || p.device()->devType() != QInternal::Image ||
         static_cast<QImage*>(p.device())->devicePixelRatio() != 1)
         return nullptr;
     if (p.hasClipping() || !p.worldTransform().isIdentity() || p.opacity() != 1 ||
@@ -700,9 +758,12 @@ void paintBand(QPainter& p, const ViewerState& s, const Palette& colors, double 
     if (s.model) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(Qt::NoBrush);
-        // With a clip rectangle of its own, Qt's raster engine writes one-pixel strokes into
-        // the image directly instead of through its general span blending.
-        if (options.directPixels && whole) p.setClipRect(stage);
+        // The stage is always painted under a clip rectangle, a band under its own. With
+        // one, Qt's raster engine writes one-pixel strokes straight into the image instead
+        // of through its general span blending, which is much faster; and its blending of
+        // wider strokes (lettering) over ink already there rounds differently with and
+        // without a clip, so every way of painting must take the same side.
+        if (whole) p.setClipRect(stage);
         const StrokeStyle screen;
         PaintRun run(p, s, colors.ink, options, Viewport{s.view, s.rotQ, W, H}, screen);
         if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
@@ -724,7 +785,8 @@ void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, doub
     // Bands shorter than this are not worth a thread.
     constexpr int kMinBandRows = 64;
     const std::vector<int> rows =
-        crew > 1 ? bandRows(img->height(), std::min(crew, img->height() / kMinBandRows)) : std::vector<int>{};
+        crew > 1 ? bandRows(s, Viewport{s.view, s.rotQ, W, H}, img->height(), std::min(crew, img->height() / kMinBandRows))
+                 : std::vector<int>{};
     if (rows.size() > 2) {
         // Each band gets a painter of its own on an image that shares the pixels: the same
         // size and resolution, so that Qt clips and places everything as on the whole

@@ -26,9 +26,8 @@ struct PaintOptions {
                                 // (fallback markers and the grid too); marker names laid
                                 // out once per paint
     bool reusePens = true;      // change the painter's pen only when the pen changes
-    bool directPixels = true;   // let Qt write one-pixel strokes straight into the image
-    bool bands = true;          // with directPixels, on an image: cut it into bands of rows
-                                // and paint them at once on worker threads
+    bool bands = true;          // on an image: cut it into bands of rows and paint them at
+                                // once on worker threads
 };
 
 // How the drawing's strokes meet a surface. The window paints in logical pixels with

@@ -6,7 +6,8 @@
 // draw call per line) and with the faster ways added one after another, the last being
 // the window's: the image cut into bands of rows painted at once on worker threads. The
 // variants take turns frame by frame, so that a busy machine slows them alike; the table
-// gives the median of each and its ratio to the straightforward painting.
+// gives the median of each, its ratio to the straightforward painting, and in how many
+// pixels its image differs from the straightforward one's (always 0, or it is a fault).
 //
 // Times are wall-clock, since the bands are painted on several threads; the processor
 // time of the whole process (every thread) is shown beside them. For figures that do
@@ -15,7 +16,7 @@
 // Then the window's canvas is dragged across the drawing, at Fit and zoomed in, one
 // display frame per pointer move, as a user pans: the frames per second and the worst
 // frame. The last line sums the run up for comparing runs:
-//   summary paint: fit_ms=... zoom20_ms=... pan_worst_ms=... pan_fps=... peak_mb=...
+//   summary paint: fit_ms=... zoom20_ms=... pan_worst_ms=... pan_fps=... px_differ=... peak_mb=...
 //
 //   bench_paint [--records N] [--frames N] [--view fit|zoom] [--variant I] [--pan-frames N]
 #include <QApplication>
@@ -55,8 +56,7 @@ const Variant kVariants[] = {
     {"+ cull outside view", {true, false, false, false}},
     {"+ batch lines", {true, true, false, false}},
     {"+ reuse pens", {true, true, true, false}},
-    {"+ direct pixels", {true, true, true, true, false}},
-    {"+ bands on threads", {true, true, true, true, true}},
+    {"+ bands on threads", {true, true, true, true}},
 };
 constexpr std::size_t kWindow = std::size(kVariants) - 1;   // the window's way
 
@@ -112,6 +112,16 @@ double peakMb() {
     return u.ru_maxrss / 1024.0;
 }
 
+long differingPixels(const QImage& a, const QImage& b) {
+    long n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) n += ra[x] != rb[x];
+    }
+    return n;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -151,9 +161,11 @@ int main(int argc, char** argv) {
     std::printf("%zu entities (%zu records asked for), %dx%d image, Fit at %.4f px/ft, zoomed at %.3f px/ft\n",
                 s.model->ents.size(), records, img.width(), img.height(), fit.k, zoomK);
     std::printf("median of %d frames\n\n", frames);
-    std::printf("%-8s %-22s %10s %9s %12s\n", "view", "painting", "wall ms", "vs plain", "cpu ms (all)");
+    std::printf("%-8s %-22s %10s %9s %12s %10s\n", "view", "painting", "wall ms", "vs plain", "cpu ms (all)",
+                "px differ");
 
     double fitMs = 0, zoomMs = 0;
+    long differTotal = 0;
     for (const auto& [label, key, view] : {std::tuple{"Fit", "fit", fit}, std::tuple{"zoom 20x", "zoom", zoomed}}) {
         if (!onlyView.empty() && onlyView != key) continue;
         s.view = view;
@@ -165,11 +177,23 @@ int main(int argc, char** argv) {
                 const Sample t = paintOnce(img, s, kVariants[v].options);
                 if (f >= 0) cpu[v].push_back(t.cpu), wall[v].push_back(t.wall);
             }
+        // Every way must paint what the plain painting paints, pixel for pixel; the large
+        // plan crowds ink over ink more than the tests' small drawings do.
+        QImage plainImg(img.size(), img.format());
+        paintOnce(plainImg, s, kVariants[0].options);
+        std::vector<long> differ(n, 0);
+        for (std::size_t v = 1; v < n; ++v) {
+            if (onlyVariant >= 0 && int(v) != onlyVariant) continue;
+            paintOnce(img, s, kVariants[v].options);
+            differ[v] = differingPixels(img, plainImg);
+        }
         const double plain = median(wall[0]);
         for (std::size_t v = 0; v < n; ++v) {
             if (wall[v].empty()) continue;
             const double m = median(wall[v]);
-            std::printf("%-8s %-22s %10.2f %8.2fx %12.2f\n", label, kVariants[v].name, m, plain / m, median(cpu[v]));
+            std::printf("%-8s %-22s %10.2f %8.2fx %12.2f %10ld\n", label, kVariants[v].name, m, plain / m,
+                        median(cpu[v]), differ[v]);
+            differTotal += differ[v];
         }
         (std::strcmp(key, "fit") ? zoomMs : fitMs) = median(wall[kWindow]);
     }
@@ -188,6 +212,7 @@ int main(int argc, char** argv) {
         const double t0 = nowMs();
         const std::vector<double> ms = panFrames(cv, panCount, 7, 4);
         const double total = nowMs() - t0;
+        if (ms.empty()) continue;
         if (cv.paintCount() - painted != panCount) std::printf("(only %d of the frames painted)\n", cv.paintCount() - painted);
         std::printf("pan at %-8s %d frames: %.1f frames/s, median %.2f ms, worst %.2f ms\n", label, panCount,
                     ms.size() / total * 1e3, median(ms), *std::max_element(ms.begin(), ms.end()));
@@ -197,7 +222,7 @@ int main(int argc, char** argv) {
     for (const double m : pan) panTotal += m;
     const double panWorst = pan.empty() ? 0 : *std::max_element(pan.begin(), pan.end());
     const double panFps = panTotal > 0 ? pan.size() / panTotal * 1e3 : 0;
-    std::printf("summary paint: fit_ms=%.2f zoom20_ms=%.2f pan_worst_ms=%.2f pan_fps=%.1f peak_mb=%.0f\n", fitMs, zoomMs,
-                panWorst, panFps, peakMb());
+    std::printf("summary paint: fit_ms=%.2f zoom20_ms=%.2f pan_worst_ms=%.2f pan_fps=%.1f px_differ=%ld peak_mb=%.0f\n",
+                fitMs, zoomMs, panWorst, panFps, differTotal, peakMb());
     return 0;
 }

@@ -334,6 +334,20 @@ void RenderTest::measurementOverlay() {
     }
 }
 
+// Whether every way of painting faster paints what the straightforward way paints.
+bool paintsLikePlain(const ViewerState& s, int W, int H) {
+    const QImage plain = render(s, W, H, kPlain);
+    if (inkBox(plain).isEmpty()) return false;
+    for (const PaintOptions& o : {PaintOptions{true, false, false, false}, PaintOptions{true, true, false, false},
+                                  PaintOptions{true, true, true, false}, PaintOptions{}}) {
+        if (render(s, W, H, o) != plain) {
+            qWarning("options %d%d%d%d paint otherwise", o.cull, o.batch, o.reusePens, o.bands);
+            return false;
+        }
+    }
+    return true;
+}
+
 void RenderTest::fasterPaintingPaintsTheSameImage() {
     const QByteArray pl1 = sampleFile("PL1"), pl2 = sampleFile("PL2"), crd = sampleFile("CRD");
     QVERIFY(!pl1.isEmpty());
@@ -350,17 +364,23 @@ void RenderTest::fasterPaintingPaintsTheSameImage() {
         for (int rotQ : {0, 1}) {
             s.view = v;
             s.rotQ = rotQ;
-            const QImage plain = render(s, W, H, kPlain);
-            QVERIFY(!inkBox(plain).isEmpty());
-            for (const PaintOptions& o : {PaintOptions{true, false, false, false}, PaintOptions{true, true, false, false},
-                                          PaintOptions{true, true, true, false}, PaintOptions{}}) {
-                const QImage fast = render(s, W, H, o);
-                QVERIFY2(fast == plain, qPrintable(QStringLiteral("k %1, turn %2, options %3%4%5%6")
-                                                        .arg(v.k).arg(rotQ).arg(o.cull).arg(o.batch).arg(o.reusePens)
-                                                        .arg(o.directPixels)));
-            }
+            QVERIFY2(paintsLikePlain(s, W, H), qPrintable(QStringLiteral("k %1, turn %2").arg(v.k).arg(rotQ)));
         }
     }
+
+    // Ink over ink, which Qt blends with roundings of its own in each of its paths: the
+    // names of crowded markers over each other and their crosses, and lettering over
+    // lines, at a scale where both are shown.
+    std::vector<Entity> crowd;
+    for (int i = 0; i < 12; ++i) {
+        crowd.push_back(line(-90, -60 + 9 * i, 90, -50 + 9 * i));
+        crowd.push_back({1, Insert{i % 2 ? "NOSUCH" : "TREE7", -60.0 + 7 * i, 10.0 + 3 * (i % 4), std::nullopt,
+                                   std::nullopt, 15.0 * i}});
+    }
+    crowd.push_back({1, Text{"LOT 12", 14, -70, -40, 0.2, std::nullopt, std::nullopt}});
+    crowd.push_back({1, Text{"OAK DRIVE", 9, -80, -20, -0.3, 20, 't'}});
+    for (int rotQ : {0, 1})
+        QVERIFY2(paintsLikePlain(drawingOf(crowd, kOriginAtCentre, rotQ), kSide, kSide), qPrintable(QString::number(rotQ)));
 }
 
 // The largest things a drawing can hold, at zooms far beyond any a user reaches on
