@@ -11,55 +11,60 @@
 
 namespace dl {
 
-// A set of byte strings that stay alive elsewhere (views into the file being read).
+// A set of short byte strings (at most 255 bytes) that lie in one buffer kept alive
+// elsewhere (the file being read). A slot names its string by where it starts in the
+// buffer and how long it is, with 16 bits of its hash to pass over most other strings
+// without reading them: 8 bytes a slot, so that the table of a large drawing stays in
+// the processor's cache, where probing it costs a fraction of a trip to memory.
 class ByteStringSet {
 public:
-    explicit ByteStringSet(std::size_t expected) { rehash(capacityFor(expected)); }
+    ByteStringSet(const char* base, std::size_t expected) : base_(base) { rehash(capacityFor(expected)); }
 
-    // Inserts the string; false when an equal one is already in the set.
+    // Inserts the string, which lies in the buffer; false when an equal one is already in
+    // the set.
     bool insert(std::string_view s) {
         if (2 * (size_ + 1) > slots_.size()) rehash(slots_.size() * 2);
         const std::size_t h = std::hash<std::string_view>{}(s);
+        const std::uint64_t tag = h >> 48, wanted = s.size() << 16 | tag;
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            Slot& slot = slots_[i];
-            if (!slot.data) {
-                slot = {s.data(), s.size(), h};
+            const std::uint64_t slot = slots_[i];
+            if (!slot) {
+                slots_[i] = std::uint64_t(s.data() - base_ + 1) << 24 | wanted;
                 ++size_;
                 return true;
             }
-            if (slot.hash == h && std::string_view(slot.data, slot.len) == s) return false;
+            if ((slot & 0xFFFFFF) == wanted && viewOf(slot) == s) return false;
         }
     }
 
 private:
-    struct Slot {
-        const char* data = nullptr;
-        std::size_t len = 0;
-        std::size_t hash = 0;
-    };
-
     static std::size_t capacityFor(std::size_t n) {
         std::size_t c = 16;
         while (c < 2 * n) c *= 2;
         return c;
     }
 
+    std::string_view viewOf(std::uint64_t slot) const {
+        return {base_ + (slot >> 24) - 1, static_cast<std::size_t>(slot >> 16 & 0xFF)};
+    }
+
     void rehash(std::size_t capacity) {
-        std::vector<Slot> old;
+        std::vector<std::uint64_t> old;
         reserveMapped(old, capacity, capacity);
         old.resize(capacity);
         old.swap(slots_);
         mask_ = capacity - 1;
-        for (const Slot& s : old)
-            if (s.data)
-                for (std::size_t i = s.hash & mask_;; i = (i + 1) & mask_)
-                    if (!slots_[i].data) {
-                        slots_[i] = s;
+        for (const std::uint64_t slot : old)
+            if (slot)
+                for (std::size_t i = std::hash<std::string_view>{}(viewOf(slot)) & mask_;; i = (i + 1) & mask_)
+                    if (!slots_[i]) {
+                        slots_[i] = slot;
                         break;
                     }
     }
 
-    std::vector<Slot> slots_;
+    const char* base_;
+    std::vector<std::uint64_t> slots_;   // 0: empty; else start + 1 (40 bits), length (8), hash tag (16)
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };

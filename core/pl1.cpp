@@ -84,7 +84,7 @@ Pl1Store parsePL1(Bytes pl1) {
     Pl1Store store;
     const auto chain = collectPageChain(pl1);
     const std::size_t expected = expectedRecords(chain.size(), pl1.size());
-    Scanner scan{pl1, store, ByteStringSet(expected)};
+    Scanner scan{pl1, store, ByteStringSet(reinterpret_cast<const char*>(pl1.data()), expected)};
     reserveMapped(store.recs, expected, expected);
     for (std::size_t page : chain) scan.scanPage(page);
     return store;
