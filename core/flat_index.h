@@ -12,10 +12,11 @@
 namespace dl {
 
 // A set of short byte strings (at most 255 bytes) that lie in one buffer kept alive
-// elsewhere (the file being read). A slot names its string by where it starts in the
-// buffer and how long it is, with 16 bits of its hash to pass over most other strings
-// without reading them: 8 bytes a slot, so that the table of a large drawing stays in
-// the processor's cache, where probing it costs a fraction of a trip to memory.
+// elsewhere (the file being read). Each slot has a byte of its string's hash in a table
+// of its own, small enough to stay in the processor's cache, and beside it, in a table
+// only read when that byte matches, where the string starts in the buffer and how long
+// it is. A look-up so rarely leaves the cache, where probing a table of whole slots went
+// to memory for nearly every record of a large drawing.
 class ByteStringSet {
 public:
     ByteStringSet(const char* base, std::size_t expected) : base_(base) { rehash(capacityFor(expected)); }
@@ -23,17 +24,17 @@ public:
     // Inserts the string, which lies in the buffer; false when an equal one is already in
     // the set.
     bool insert(std::string_view s) {
-        if (2 * (size_ + 1) > slots_.size()) rehash(slots_.size() * 2);
+        if (2 * (size_ + 1) > tags_.size()) rehash(tags_.size() * 2);
         const std::size_t h = std::hash<std::string_view>{}(s);
-        const std::uint64_t tag = h >> 48, wanted = s.size() << 16 | tag;
+        const std::uint8_t tag = tagOf(h);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const std::uint64_t slot = slots_[i];
-            if (!slot) {
-                slots_[i] = std::uint64_t(s.data() - base_ + 1) << 24 | wanted;
+            if (!tags_[i]) {
+                tags_[i] = tag;
+                spots_[i] = std::uint64_t(s.data() - base_) << 8 | s.size();
                 ++size_;
                 return true;
             }
-            if ((slot & 0xFFFFFF) == wanted && viewOf(slot) == s) return false;
+            if (tags_[i] == tag && viewOf(spots_[i]) == s) return false;
         }
     }
 
@@ -44,33 +45,46 @@ private:
         return c;
     }
 
-    std::string_view viewOf(std::uint64_t slot) const {
-        return {base_ + (slot >> 24) - 1, static_cast<std::size_t>(slot >> 16 & 0xFF)};
-    }
+    // The hash's top byte, never 0, which marks an empty slot.
+    static std::uint8_t tagOf(std::size_t h) { return static_cast<std::uint8_t>(h >> 56 | 1); }
+
+    std::string_view viewOf(std::uint64_t spot) const { return {base_ + (spot >> 8), static_cast<std::size_t>(spot & 0xFF)}; }
 
     void rehash(std::size_t capacity) {
-        std::vector<std::uint64_t> old;
-        reserveMapped(old, capacity, capacity);
-        old.resize(capacity);
-        old.swap(slots_);
+        std::vector<std::uint8_t> oldTags(capacity, 0);
+        std::vector<std::uint64_t> oldSpots;
+        reserveMapped(oldSpots, capacity, capacity);
+        oldSpots.resize(capacity);
+        oldTags.swap(tags_);
+        oldSpots.swap(spots_);
         mask_ = capacity - 1;
-        for (const std::uint64_t slot : old)
-            if (slot)
-                for (std::size_t i = std::hash<std::string_view>{}(viewOf(slot)) & mask_;; i = (i + 1) & mask_)
-                    if (!slots_[i]) {
-                        slots_[i] = slot;
-                        break;
-                    }
+        for (std::size_t k = 0; k < oldTags.size(); ++k) {
+            if (!oldTags[k]) continue;
+            for (std::size_t i = std::hash<std::string_view>{}(viewOf(oldSpots[k])) & mask_;; i = (i + 1) & mask_)
+                if (!tags_[i]) {
+                    tags_[i] = oldTags[k];
+                    spots_[i] = oldSpots[k];
+                    break;
+                }
+        }
     }
 
     const char* base_;
-    std::vector<std::uint64_t> slots_;   // 0: empty; else start + 1 (40 bits), length (8), hash tag (16)
+    std::vector<std::uint8_t> tags_;     // 0: empty; else the top byte of the string's hash, odd
+    std::vector<std::uint64_t> spots_;   // start in the buffer (56 bits), length (8)
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
 };
 
-// Items bucketed by an integer cell key; each bucket lists its items in the order they
-// were added (ascending when added in ascending order). Built once, then only read.
+// Items bucketed by a cell of a grid, keyed (column << 32) ^ (row & 0xFFFFFFFF); each
+// bucket lists its items in the order they were added (ascending when added in ascending
+// order). Built once, then only read.
+//
+// A search walks from cell to neighbouring cell, so the table keeps neighbours together:
+// blocks of 8 x 8 cells are scattered over the table by a hash, and the cells of a block
+// lie side by side in it (and so do their item lists, which are laid out in table order).
+// A walk along a chain of pieces then finds most cells already in the processor's cache,
+// where a hash of each cell alone sent nearly every look-up to memory.
 class CellIndex {
 public:
     // keys[i] is the cell of item i, or none (items without a cell are left out).
@@ -121,10 +135,13 @@ private:
     };
 
     static std::size_t mix(std::uint64_t k) {
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdULL;
-        k ^= k >> 33;
-        return static_cast<std::size_t>(k);
+        constexpr std::uint64_t kInBlock = 0x0000000700000007ULL;   // the low 3 bits of column and row
+        const std::uint64_t inBlock = (k & 7) | (k >> 29 & 0x38);
+        std::uint64_t b = k & ~kInBlock;
+        b ^= b >> 33;
+        b *= 0xff51afd7ed558ccdULL;
+        b ^= b >> 33;
+        return static_cast<std::size_t>(b << 6 | inBlock);
     }
 
     std::size_t findOrAdd(std::uint64_t key) {
