@@ -47,9 +47,9 @@ double primReach(const SymPrim& prim, int depth) {
 }
 
 // A box around (x, y) reaching r in every direction, rounded outwards to floats.
-EntityReach around(double x, double y, double r, double px = 0) {
-    return {std::nextafter(float(x - r), -kInf), std::nextafter(float(y - r), -kInf),
-            std::nextafter(float(x + r), kInf), std::nextafter(float(y + r), kInf), float(px)};
+EntityReach around(double x, double y, double r, double px = 0, double namePx = 0) {
+    return {std::nextafter(float(x - r), -kInf), std::nextafter(float(y - r), -kInf), std::nextafter(float(x + r), kInf),
+            std::nextafter(float(y + r), kInf), float(px), float(namePx)};
 }
 
 EntityReach box(double x0, double y0, double x1, double y1) {
@@ -102,9 +102,10 @@ EntityReach entityReach(const Entity& e) {
             } else {
                 const SymbolEntry* entry = findSymbol(g.name);
                 const double sx = std::fabs(g.scaleX());
-                // The marker's arms, and its name: at most some 0.7 em per character, raised.
-                const double markerPx = kMarkerArmPx + 8 + kMarkerFontPx * double(g.name.size());
-                return around(g.x, g.y, entry ? sx * symbolReach(*entry) : 0, markerPx);
+                // The marker's arms, and beyond them its name: at most some 0.7 em per
+                // character, raised.
+                const double namePx = 8 + kMarkerFontPx * double(g.name.size());
+                return around(g.x, g.y, entry ? sx * symbolReach(*entry) : 0, kMarkerArmPx, namePx);
             }
         },
         e.g);

@@ -25,12 +25,14 @@ constexpr int kMaxSymbolNesting = 8;   // the library nests four deep; a guard, 
 inline double libraryTextHeight(double h) { return (h == 0 || std::isnan(h)) ? 0.1 : h; }
 
 // A world box (feet) that holds everything the entity draws at any scale, and a reach
-// in pixels around the box for what is drawn at a fixed pixel size (the fallback marker
-// and its name). Floats, rounded outwards; NaN in the geometry gives NaN here, which
+// in pixels around the box for what is drawn at a fixed pixel size: the fallback
+// marker's cross, and beyond it its name, which is only drawn once the scale leaves room
+// for names. Floats, rounded outwards; NaN in the geometry gives NaN here, which
 // culling reads as "may be anywhere".
 struct EntityReach {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    float px = 0;
+    float px = 0;        // always
+    float namePx = 0;    // further, where marker names are drawn
 };
 
 EntityReach entityReach(const Entity& e);

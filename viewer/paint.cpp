@@ -181,14 +181,19 @@ struct PaintRun {
     double sx(double wx) const { return dl::sx(vp, wx); }
     double sy(double wy) const { return dl::sy(vp, wy); }
 
+    // Whether fallback markers carry their names at this scale.
+    bool namesShown() const { return pxPerFoot() > kMarkerLabelMinK; }
+
     // Feet per screen pixel, for the reach around an entity's box; set with the cull box.
     double cullFeetPerPx = 0;
+    bool cullNames = false;
     void setCullBox(const WorldBox& box) {
         cullBox = box;
         cullFeetPerPx = style.unit / vp.view.k;
+        cullNames = namesShown();
     }
     bool outside(const EntityReach& r) const {
-        const double pad = (r.px + kCullMarginPx) * cullFeetPerPx;
+        const double pad = (r.px + (cullNames ? r.namePx : 0) + kCullMarginPx) * cullFeetPerPx;
         return r.x1 + pad < cullBox.x0 || r.x0 - pad > cullBox.x1 || r.y1 + pad < cullBox.y0 || r.y0 - pad > cullBox.y1;
     }
 
@@ -398,7 +403,7 @@ void PaintRun::insert(const Insert& i) {
     const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-i.rotation());
     if (!entry || q <= style.symbolMinPx * style.unit) {
         // The marker is measured in screen pixels, whatever the device.
-        return marker(i, QTransform(frame).scale(style.unit, style.unit), pxPerFoot() > kMarkerLabelMinK);
+        return marker(i, QTransform(frame).scale(style.unit, style.unit), namesShown());
     }
     flushLines();
     symbol(*entry, QTransform(frame * turned).scale(q, -q), style.lineWidth / q, 0);   // symbol y points up
@@ -707,15 +712,18 @@ std::vector<int> bandRows(const ViewerState& s, const Viewport& vp, int height, 
     constexpr std::size_t kSamples = 8192;
     const std::size_t stride = std::max<std::size_t>(1, visible / kSamples);
     std::vector<double> weight(std::size_t(height), double(std::min(visible, kSamples)) / height / 8);
-    std::size_t k = 0;
+    std::size_t skip = 0;   // entities to pass over before the next sample
     for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi) {
         const auto vis = s.layerVis.find(s.byLayer[gi].layer);
         if (vis == s.layerVis.end() || !vis->second) continue;
-        for (const EntityReach& r : s.reach[gi]) {
-            if (k++ % stride) continue;
+        const std::vector<EntityReach>& reach = s.reach[gi];
+        std::size_t j = skip;
+        for (; j < reach.size(); j += stride) {
+            const EntityReach& r = reach[j];
             const Pt at = rotpt(vp, {sx(vp, (double(r.x0) + r.x1) / 2), sy(vp, (double(r.y0) + r.y1) / 2)});
             if (at.y >= 0 && at.y < height && at.x >= 0 && at.x < vp.W) weight[std::size_t(at.y)] += 1;
         }
+        skip = j - reach.size();
     }
     double total = 0;
     for (const double w : weight) total += w;

@@ -379,8 +379,16 @@ void RenderTest::fasterPaintingPaintsTheSameImage() {
     }
     crowd.push_back({1, Text{"LOT 12", 14, -70, -40, 0.2, std::nullopt, std::nullopt}});
     crowd.push_back({1, Text{"OAK DRIVE", 9, -80, -20, -0.3, 20, 't'}});
-    for (int rotQ : {0, 1})
-        QVERIFY2(paintsLikePlain(drawingOf(crowd, kOriginAtCentre, rotQ), kSide, kSide), qPrintable(QString::number(rotQ)));
+    // Zoomed out, where markers are drawn without names: markers astride the view's edges
+    // and its middle rows, where the bands meet.
+    for (double at : {-1002.0, -998.0, -5.0, 0.0, 5.0, 998.0, 1002.0}) {
+        crowd.push_back({1, Insert{"NOSUCH", at, 0, std::nullopt, std::nullopt, 0}});
+        crowd.push_back({1, Insert{"TREE7", 0, at, std::nullopt, std::nullopt, 45}});
+    }
+    for (const double k : {1.0, 0.1})
+        for (int rotQ : {0, 1})
+            QVERIFY2(paintsLikePlain(drawingOf(crowd, ViewTf{-100.5 / k, -100.5 / k, k}, rotQ), kSide, kSide),
+                     qPrintable(QStringLiteral("k %1, turn %2").arg(k).arg(rotQ)));
 }
 
 // The largest things a drawing can hold, at zooms far beyond any a user reaches on
