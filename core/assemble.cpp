@@ -70,14 +70,7 @@ std::vector<Entity> assembleModel(const Model& m, Toggles t) {
     const bool placeSheet = t.sheetOn && m.sheetTf.has_value();
     const std::size_t n = m.ents.size() + (t.stitchOn ? m.stitches.size() : 0) + (placeSheet ? 4 : 0);
     reserveMapped(list, n, n);
-    for (const Entity& e : m.ents)
-        if (!placeSheet || e.layer != kSheetLayer) list.push_back(e);
-    if (t.stitchOn) list.insert(list.end(), m.stitches.begin(), m.stitches.end());
-    if (placeSheet) {
-        for (const Entity& e : m.ents)
-            if (e.layer == kSheetLayer) list.push_back(sheetToWorld(e, *m.sheetTf));
-        for (Entity& e : sheetFrame(*m.sheetTf)) list.push_back(std::move(e));
-    }
+    forEachAssembled(m, t, [&](const Entity& e) { list.push_back(e); });
     return list;
 }
 

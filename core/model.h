@@ -129,6 +129,23 @@ std::vector<Entity> assembleModel(const Model& m, Toggles t);
 Entity sheetToWorld(const Entity& e, const SheetTf& tf);
 std::vector<Entity> sheetFrame(const SheetTf& tf);
 
+// Visits the entities of the list `assembleModel` returns, in its order, without copying
+// those the model holds (what only counts or measures the list has no need of a copy):
+// visit(const Entity&). The one place that says what joins the list.
+template <typename Visit>
+void forEachAssembled(const Model& m, Toggles t, Visit visit) {
+    const bool placeSheet = t.sheetOn && m.sheetTf.has_value();
+    for (const Entity& e : m.ents)
+        if (!placeSheet || e.layer != kSheetLayer) visit(e);
+    if (t.stitchOn)
+        for (const Entity& e : m.stitches) visit(e);
+    if (placeSheet) {
+        for (const Entity& e : m.ents)
+            if (e.layer == kSheetLayer) visit(sheetToWorld(e, *m.sheetTf));
+        for (const Entity& e : sheetFrame(*m.sheetTf)) visit(e);
+    }
+}
+
 // Layer groups in visiting order: layers >= 0 ascending, then negative layers in the
 // order each first occurs in the list.
 struct LayerGroup {
