@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -98,6 +99,15 @@ bool endsWithAnyCase(const std::string& path, const std::string& tail) {
         if (c != tail[i]) return false;
     }
     return true;
+}
+
+std::string besideThisProgram(const std::string& name, const std::string& installedDir) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path dir = ec ? std::filesystem::path(".") : self.parent_path();
+    const std::filesystem::path here = dir / name;
+    if (::access(here.c_str(), X_OK) == 0) return here.string();
+    return (dir / installedDir / name).lexically_normal().string();
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err) {

@@ -28,6 +28,11 @@ std::optional<std::string> outputFolder(const std::string& path, std::string& er
 // Whether the path ends with `tail` (lower case, e.g. ".dxf") in any letter case.
 bool endsWithAnyCase(const std::string& path, const std::string& tail);
 
+// The path of a program installed with this one: `name` in this program's folder (the
+// build tree), else in `installedDir`, relative to that folder (an installation). The
+// second when neither is there, for the message.
+std::string besideThisProgram(const std::string& name, const std::string& installedDir);
+
 // Reads a regular file whole; on failure returns none and sets `err` to a message.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err);
 

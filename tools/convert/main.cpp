@@ -2,7 +2,11 @@
 //
 // Exit status: 0 all good, 1 verification issues, 2 usage or I/O error, 3 a drawing failed
 // (tools/convert/exit_status.h).
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "tools/convert/exit_status.h"
 #include "tools/convert/index_mode.h"
 #include "tools/convert/inputs.h"
+#include "tools/convert/files.h"
 #include "tools/convert/plot_mode.h"
 #include "tools/convert/tree_mode.h"
 #include "tools/convert/summary.h"
@@ -217,8 +222,14 @@ ExitStatus run(int argc, char** argv) {
         return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);
     }
     if (o.plot) {
-#ifdef DL_WITH_PLOT
+#if defined(DL_WITH_PLOT)
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);
+#elif defined(DL_PLOT_HELPER)
+        // The arguments are checked; the plotting build takes them over from here.
+        const std::string helper = dl::besideThisProgram(DL_PLOT_HELPER, "../libexec/draftlens");
+        ::execv(helper.c_str(), argv);
+        std::cerr << "draftlens-convert: cannot plot: " << helper << ": " << std::strerror(errno) << "\n";
+        return ExitStatus::UsageOrIo;
 #else
         std::cerr << "draftlens-convert: this build has no plotting (it was built without Qt)\n";
         return ExitStatus::UsageOrIo;
