@@ -48,7 +48,7 @@ TEST(BatchTexts, Messages) {
     for (const auto& s : sizes) EXPECT_EQ(megabytesText(s.bytes), s.mb) << s.bytes;
 
     BatchResult r;
-    r.entries = {{"A.dxf"}, {"c.dxf"}};
+    r.entries = {ZipEntry{"A.dxf", 0, 0, {}}, ZipEntry{"c.dxf", 0, 0, {}}};
     EXPECT_EQ(batchDoneText(r, "/tmp/out.zip", 262144), "batch: 2 DXF \u2192 /tmp/out.zip (0.3 MB)");
     r.failures = {"B", "c (verify: bad number 10=1e-7 line 42)"};
     EXPECT_EQ(batchDoneText(r, "x.zip", 1048576),
