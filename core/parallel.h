@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,6 +36,22 @@ inline BuildWork buildShareOf(std::size_t workers) {
     share.workers = std::max(1u, coreCount() / static_cast<unsigned>(std::max<std::size_t>(1, workers)));
     return share;
 }
+
+// The number of workers for `items` independent jobs when `asked` were asked for (0: one
+// per core): never more than the jobs, never fewer than one.
+inline unsigned workersFor(std::size_t items, unsigned asked) {
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(items, asked > 0 ? asked : coreCount())));
+}
+
+// Calls `work` on `workers` threads at once, this one among them, and returns when every
+// call has returned. The calls share the jobs out among themselves (a shared counter of
+// the next job), so that a slow job holds up no other.
+template <typename Work>
+void onWorkers(unsigned workers, const Work& work) {
+    std::vector<std::jthread> helpers;
+    for (unsigned w = 1; w < workers; ++w) helpers.emplace_back(std::cref(work));
+    work();
+}   // the helpers join here
 
 // The number of runs for n items.
 inline std::size_t runsFor(std::size_t n, const BuildWork& work) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -154,15 +153,11 @@ private:
     std::atomic<bool> halted_{false};
 };
 
-unsigned workerCount(unsigned asked, std::size_t drawings) {
-    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(drawings, asked > 0 ? asked : coreCount())));
-}
-
 }  // namespace
 
 BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReader& read, const CrdPoints* crd,
                      Toggles toggles, const BatchProgress& progress, const BatchOptions& options) {
-    const unsigned workers = workerCount(options.workers, plan.size());
+    const unsigned workers = workersFor(plan.size(), options.workers);
     const BuildWork build = buildShareOf(workers);
     InOrder done(plan, progress);
     std::atomic<std::size_t> next{0};
@@ -175,10 +170,7 @@ BatchResult runBatch(const std::vector<DrawingFiles>& plan, const BatchFileReade
             done.failed(std::current_exception());
         }
     };
-    std::vector<std::jthread> helpers;
-    for (unsigned w = 1; w < workers; ++w) helpers.emplace_back(work);
-    work();
-    helpers.clear();   // joins
+    onWorkers(workers, work);
     return done.take();
 }
 

@@ -125,10 +125,8 @@ ViewerState plotState(Model m, Toggles t, const QString& name) {
 
 std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn) {
     std::vector<const Entity*> shown;
-    for (const LayerGroup& g : s.byLayer) {
-        const auto vis = s.layerVis.find(g.layer);
-        if (vis != s.layerVis.end() && vis->second) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
-    }
+    for (const LayerGroup& g : s.byLayer)
+        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
     return contentOfBox(extents(shown), turn);
 }
 

@@ -117,7 +117,7 @@ void LayerPanel::buildLayerPanel() {
         const QString pen = QString::fromStdString(plainDecimal(def != s.model->layers.end() ? def->second.pen : 7));
         auto* row =
             new LayerRow(g->layer, pen, QStringLiteral("%1 ").arg(g->layer) + name, int(g->ents.size()), list_);
-        row->check()->setChecked(s.layerVis.count(g->layer) ? s.layerVis.at(g->layer) : false);
+        row->check()->setChecked(layerShown(s, g->layer));
         const int layer = g->layer;
         connect(row->check(), &QCheckBox::toggled, this, [this, layer](bool on) {
             viewer_.state.layerVis[layer] = on;

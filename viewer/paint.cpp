@@ -20,6 +20,7 @@
 
 #include "core/angles.h"
 #include "core/geometry.h"
+#include "core/parallel.h"
 #include "lettering/stroke_font.h"
 #include "lettering/symbols.h"
 #include "viewer/culling.h"
@@ -268,8 +269,7 @@ void PaintRun::grid(const QColor& grid) {
 void PaintRun::layers() {
     for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi) {
         const LayerGroup& g = s.byLayer[gi];
-        const auto vis = s.layerVis.find(g.layer);
-        if (vis == s.layerVis.end() || !vis->second) continue;
+        if (!layerShown(s, g.layer)) continue;
         const auto layerInk = style.layerInk.find(g.layer);
         const QColor inkNow = layerInk == style.layerInk.end() ? baseInk : layerInk->second;
         if (inkNow != ink) ink = inkNow, penSet = false;
@@ -648,7 +648,7 @@ public:
 
 private:
     BandCrew() {
-        const int cores = int(std::thread::hardware_concurrency());
+        const int cores = int(coreCount());
         for (int i = 1; i < std::clamp(cores, 1, kMaxBands); ++i) workers_.emplace_back([this] { serve(); });
     }
 
@@ -705,18 +705,16 @@ private:
 // evenly but by where the visible entities lie: a sample of them, each counted at the row
 // of its middle, with a little weight on every row for the grid and the clearing.
 std::vector<int> bandRows(const ViewerState& s, const Viewport& vp, int height, int count) {
+    std::vector<const std::vector<EntityReach>*> shown;
     std::size_t visible = 0;
     for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi)
-        if (const auto vis = s.layerVis.find(s.byLayer[gi].layer); vis != s.layerVis.end() && vis->second)
-            visible += s.reach[gi].size();
+        if (layerShown(s, s.byLayer[gi].layer)) shown.push_back(&s.reach[gi]), visible += s.reach[gi].size();
     constexpr std::size_t kSamples = 8192;
     const std::size_t stride = std::max<std::size_t>(1, visible / kSamples);
     std::vector<double> weight(std::size_t(height), double(std::min(visible, kSamples)) / height / 8);
     std::size_t skip = 0;   // entities to pass over before the next sample
-    for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi) {
-        const auto vis = s.layerVis.find(s.byLayer[gi].layer);
-        if (vis == s.layerVis.end() || !vis->second) continue;
-        const std::vector<EntityReach>& reach = s.reach[gi];
+    for (const std::vector<EntityReach>* group : shown) {
+        const std::vector<EntityReach>& reach = *group;
         std::size_t j = skip;
         for (; j < reach.size(); j += stride) {
             const EntityReach& r = reach[j];

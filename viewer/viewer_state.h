@@ -62,6 +62,12 @@ bool chainClosed(const ViewerState& s);
 // What the report panel shows: the curve last clicked, or else the inverse of the chain.
 ReportTable shownReport(const ViewerState& s);
 
+// Whether a layer is shown: ticked in the layer panel (a layer without an entry is not).
+inline bool layerShown(const ViewerState& s, int layer) {
+    const auto vis = s.layerVis.find(layer);
+    return vis != s.layerVis.end() && vis->second;
+}
+
 // Assembles the open model under the current toggles, regroups it by layer and notes
 // where each entity can draw (for painting only what reaches into the view).
 void regroup(ViewerState& s);

@@ -64,7 +64,7 @@ void BM_BuildModelOneThread(benchmark::State& state) {
     const auto crd = dl::parseCRD(dl::Bytes(f.crd));
     std::size_t n = 0;
     for (auto _ : state) {
-        auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd, dl::BuildWork{1});
+        auto m = dl::buildModel(dl::Bytes(f.pl1), dl::Bytes(f.pl2), &crd, dl::BuildWork{1, 16384, {}});
         n = static_cast<std::size_t>(m.nrec);
         benchmark::DoNotOptimize(m);
     }

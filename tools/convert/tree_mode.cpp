@@ -8,7 +8,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -194,13 +193,9 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
             }
         }
     };
-    const unsigned cores = coreCount();
-    const std::size_t workers = std::min<std::size_t>(drawings.size(), args.workers > 0 ? unsigned(args.workers) : cores);
+    const unsigned workers = workersFor(drawings.size(), args.workers > 0 ? unsigned(args.workers) : 0);
     run.build = buildShareOf(workers);
-    std::vector<std::thread> pool;
-    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    onWorkers(workers, work);
     if (showProgress) std::cerr << "\r" << std::string(60, ' ') << "\r";
 
     const std::vector<ManifestRow> rows = manifestNow(drawings, progress, run);
