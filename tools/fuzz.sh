@@ -2,9 +2,12 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
 # and runs each for a given time on seeds made by the fixture and sample generators.
 #
-#   tools/fuzz.sh [--seconds S | --runs N] [TARGET...]   (default: 30 seconds, every target)
+#   tools/fuzz.sh [--seconds S | --runs N] [--tools BUILD] [TARGET...]
+#                                             (default: 30 seconds, every target)
 #
 # --runs gives a repeatable short run (fixed random seed), as the test command uses.
+# --tools takes the seed generators from a build tree that already has them (the test
+# command's own), instead of building a tree of their own.
 # Findings land in build/fuzz/findings/TARGET/; the exit status is non-zero if any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,12 +17,11 @@ case "${1:-}" in
   --seconds) limit=(-max_total_time="$2"); what="${2}s"; shift 2 ;;
   --runs) limit=(-runs="$2" -seed=1); what="$2 runs"; shift 2 ;;
 esac
+gen=
+if [ "${1:-}" = --tools ]; then gen=$2; shift 2; fi
 build=build/fuzz
-gen=build/fuzz-tools
+jobs=-j"$(nproc)"
 
-# The seed generators are ordinary programs, built without fuzzing instrumentation.
-cmake -S . -B "$gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF \
-      -DDRAFTLENS_BENCH=OFF >/dev/null
 # A build that fails shows the end of its log instead of ending the script silently.
 quietly() {
   local log
@@ -32,14 +34,20 @@ quietly() {
   fi
   rm -f "$log"
 }
-quietly cmake --build "$gen" --target gen-sample make-fixture draftlens-convert
+# The seed generators are ordinary programs, built without fuzzing instrumentation.
+if [ -z "$gen" ]; then
+  gen=build/fuzz-tools
+  cmake -S . -B "$gen" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF \
+        -DDRAFTLENS_BENCH=OFF >/dev/null
+  quietly cmake --build "$gen" "$jobs" --target gen-sample make-fixture draftlens-convert
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^ *dl_fuzz_target(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt tests/fuzz/*.cmake 2>/dev/null)
 fi
-quietly cmake --build "$build" --target "${targets[@]}"
+quietly cmake --build "$build" "$jobs" --target "${targets[@]}"
 
 # Seeds: the sample drawing, two generated variants and every named fixture.
 seeds=$build/seeds

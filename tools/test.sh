@@ -8,4 +8,7 @@ build=build/asan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAFTLENS_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+# Every test but the short fuzzing run, on every core; then the fuzzing run alone, since
+# it builds a tree of its own with every core.
+ctest --output-on-failure -j"$(nproc)" -LE fuzz
+ctest --output-on-failure -L fuzz

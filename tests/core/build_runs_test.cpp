@@ -63,7 +63,6 @@ std::vector<Drawing> drawings() {
         {"unreadable", unreadablePlan()},
         {"spline budget", splineBudgetPlan()},
         {"sample", generated(0, 1)},
-        {"generated 17000 records", generated(17000, 7)},   // split in two by the default share
     };
     const DrawingBytes big = generated(5000, 3);
     for (std::uint32_t seed : {1u, 2u}) out.push_back({"damaged " + std::to_string(seed), damaged(big, seed, 300)});
@@ -112,6 +111,14 @@ TEST(BuildRuns, RunsCoverTheItemsInOrder) {
     EXPECT_EQ(runsFor(100, {4, 40, {}}), 2u);    // no run under 40 items
     EXPECT_EQ(runsFor(10, {4, 40, {}}), 1u);
     EXPECT_EQ(runsFor(0, {4, 1, {}}), 1u);
+    // The default share: a drawing is cut into runs only from twice the least run on, and
+    // never into more runs than it may have workers. (Builds under it are compared above,
+    // and every seam is exercised there by the forced short runs.)
+    const std::size_t least = BuildWork{}.minItems;
+    EXPECT_EQ(runsFor(2 * least - 1, {2, least, {}}), 1u);
+    EXPECT_EQ(runsFor(2 * least, {2, least, {}}), 2u);
+    EXPECT_EQ(runsFor(100 * least, {2, least, {}}), 2u);
+    EXPECT_EQ(runsFor(100 * least, {3, least, {}}), 3u);
     for (std::size_t runs : {1u, 3u, 7u}) {
         std::vector<int> seen(50, 0);
         std::vector<std::size_t> starts(runs, 99);

@@ -81,6 +81,8 @@ void HostCommandsTest::cliFilesKeepsExistingDrawingFilesInOrder() {
     QVERIFY(f);
     std::fclose(f);
     const QJsonArray odd = QJsonDocument::fromJson(cliFilesJson({raw})).array();
+    // The temporary folder's clean-up cannot name a file that is not valid UTF-8.
+    std::remove(raw.c_str());
     QCOMPARE(odd.size(), 1);
     QCOMPARE(odd[0].toObject()["name"].toString(), QStringLiteral("LOT\ufffd.PL1"));
 }

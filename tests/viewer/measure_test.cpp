@@ -105,7 +105,9 @@ TEST(Snap, SeveralListsTakenAsOneInTheirOrder) {
     for (const Case& c : cases) {
         const std::optional<Pt> got = snapTarget({drawing, points, first}, c.click, c.k);
         EXPECT_EQ(got.has_value(), c.want.has_value()) << c.click.x << ", " << c.click.y;
-        if (got && c.want) EXPECT_TRUE(*got == *c.want) << c.click.x << ", " << c.click.y;
+        if (got && c.want) {
+            EXPECT_TRUE(*got == *c.want) << c.click.x << ", " << c.click.y;
+        }
     }
     EXPECT_FALSE(snapTarget({{}, {}}, {0, 0}, 1));
 }

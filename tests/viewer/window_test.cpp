@@ -203,7 +203,7 @@ void WindowTest::desktopModeOpensCommandLineFiles() {
     auto* probe = new QLabel("probe", &w);
     probe->setContextMenuPolicy(Qt::CustomContextMenu);
     QSignalSpy menus(probe, &QWidget::customContextMenuRequested);
-    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), QPoint(1, 1));
     QApplication::sendEvent(probe, &e);
     QCOMPARE(menus.count(), 0);
 
