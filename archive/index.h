@@ -72,7 +72,7 @@ inline constexpr std::chrono::milliseconds kUpdateWait{10000};
 class IndexDb {
 public:
     enum class Mode {
-        Read,     // an existing index, read only
+        Read,     // an existing index, read only (but for rolling back an interrupted update)
         Update,   // an existing index, or a new one made when the file is missing or empty;
                   // one process at a time (another waits up to kUpdateWait)
     };

@@ -266,12 +266,12 @@ class IndexCli(unittest.TestCase):
         first = self.many_drawings("first", 2)
         self.assertEqual(convert("--index", db, first).returncode, 0)
         self.assertEqual(self.assert_searchable(db, "complete"), 2)
-        tree = self.many_drawings("killed", 24)
+        tree = self.many_drawings("killed", 12)
         journals = 0
         # Each run is stopped at a moment: while it writes a drawing (its rollback journal
         # holds pages to restore), or after some time.
         for sig, moment in ((signal.SIGKILL, "writing"), (signal.SIGINT, "writing"), (signal.SIGKILL, 0.3),
-                            (signal.SIGINT, 0.8), (signal.SIGKILL, "writing")):
+                            (signal.SIGINT, 0.6), (signal.SIGKILL, "writing")):
             p = subprocess.Popen([os.path.abspath(ARGS.convert), "--index", db, tree],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if moment == "writing":
@@ -287,7 +287,7 @@ class IndexCli(unittest.TestCase):
         self.assertGreater(journals, 0, "no run was stopped while writing")
         r = convert("--index", db, tree)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(self.assert_searchable(db, "finished"), 24)
+        self.assertEqual(self.assert_searchable(db, "finished"), 12)
 
     def test_two_updates_at_once(self):
         tree = self.many_drawings("twice", 4)

@@ -1,8 +1,10 @@
 // The archive index over a small generated folder tree: two folders with a CRD file each,
 // a drawing nested a level deeper with a placed title sheet, and a drawing whose PL1
 // cannot be read. Texts are found with their world positions, drawings by the ground they
-// cover; an update builds only what changed and forgets what is gone; databases that are
-// not ours, damaged ones and queries the full-text syntax rejects end in clear errors.
+// cover; an update builds only what changed and forgets what is gone; plain text is
+// looked for as typed, punctuation and all; databases that are not ours (or ours changed
+// by other hands), damaged ones, queries the full-text syntax rejects and searches past
+// their bounds end in clear errors.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
