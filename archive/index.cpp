@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +18,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <thread>
 #include <utility>
 
+#include "archive/index_schema.h"
+#include "archive/index_sql.h"
 #include "core/model.h"
 #include "core/pool.h"
 #include "core/sha256.h"
@@ -23,160 +31,13 @@
 namespace dl {
 namespace {
 
-// The schema, made in one transaction when the index is new. Nothing in it comes from
-// the user: values are bound when rows are written.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE drawings(
-  id INTEGER PRIMARY KEY,
-  path TEXT NOT NULL UNIQUE,
-  rel TEXT NOT NULL,
-  stem TEXT NOT NULL,
-  pl1_size INTEGER NOT NULL,
-  pl1_sha256 TEXT NOT NULL,
-  pl2_size INTEGER,
-  pl2_sha256 TEXT,
-  crd_path TEXT,
-  crd_size INTEGER,
-  crd_sha256 TEXT,
-  point_file INTEGER REFERENCES point_files(id),
-  error TEXT,
-  records INTEGER,
-  entities INTEGER,
-  layers INTEGER,
-  kinds TEXT,
-  skipped INTEGER,
-  texts INTEGER,
-  sheet INTEGER,
-  minx REAL, miny REAL, maxx REAL, maxy REAL
-);
-CREATE VIRTUAL TABLE drawing_extents USING rtree(id, minx, maxx, miny, maxy);
-CREATE TABLE texts(
-  id INTEGER PRIMARY KEY,
-  drawing INTEGER NOT NULL REFERENCES drawings(id),
-  text TEXT NOT NULL,
-  x REAL,
-  y REAL
-);
-CREATE INDEX texts_by_drawing ON texts(drawing);
-CREATE VIRTUAL TABLE text_search USING fts5(text, content='texts', content_rowid='id');
-CREATE TABLE point_files(
-  id INTEGER PRIMARY KEY,
-  path TEXT NOT NULL UNIQUE,
-  size INTEGER NOT NULL,
-  sha256 TEXT NOT NULL
-);
-CREATE TABLE points(
-  file INTEGER NOT NULL REFERENCES point_files(id),
-  number INTEGER NOT NULL,
-  north REAL NOT NULL,
-  east REAL NOT NULL,
-  elev REAL NOT NULL,
-  description TEXT NOT NULL
-);
-CREATE INDEX points_by_file ON points(file);
-CREATE VIEW drawing_points AS
-  SELECT d.id AS drawing, p.number, p.north, p.east, p.elev, p.description
-  FROM drawings d JOIN points p ON p.file = d.point_file;
-)sql";
-
-// An SQLite failure, with its result code, so that a search can tell a query the FTS5
-// syntax rejects (SQLITE_ERROR while stepping) from a damaged database.
-struct SqlError : IndexError {
-    int code;
-    SqlError(const std::string& what, int c) : IndexError(what), code(c) {}
-};
-
-[[noreturn]] void fail(sqlite3* db, const std::string& path, int rc) {
-    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw SqlError(path + ": " + (msg ? msg : sqlite3_errstr(rc)), rc & 0xFF);
-}
-
-class Stmt {
-public:
-    Stmt(const IndexDb& db, const char* sql) : db_(db) {
-        const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &s_, nullptr);
-        if (rc != SQLITE_OK) fail(db.handle(), db.path(), rc);
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    Stmt& bind(int i, const std::string& v) {
-        return check(sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-    }
-    Stmt& bind(int i, std::int64_t v) { return check(sqlite3_bind_int64(s_, i, v)); }
-    // A value that is not a finite number is stored as NULL.
-    Stmt& bind(int i, double v) { return check(std::isfinite(v) ? sqlite3_bind_double(s_, i, v) : sqlite3_bind_null(s_, i)); }
-    Stmt& bindNull(int i) { return check(sqlite3_bind_null(s_, i)); }
-    template <typename T>
-    Stmt& bind(int i, const std::optional<T>& v) {
-        return v ? bind(i, *v) : bindNull(i);
-    }
-
-    // True while a row is at hand.
-    bool step() {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail(db_.handle(), db_.path(), rc);
-    }
-    void run() {
-        while (step()) {
-        }
-        reset();
-    }
-    void reset() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-
-    bool isNull(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
-    std::int64_t int64(int c) const { return static_cast<std::int64_t>(sqlite3_column_int64(s_, c)); }
-    double real(int c) const { return isNull(c) ? std::nan("") : sqlite3_column_double(s_, c); }
-    std::string text(int c) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, c));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, c))) : std::string();
-    }
-    std::optional<std::string> optText(int c) const { return isNull(c) ? std::nullopt : std::optional(text(c)); }
-    std::optional<std::int64_t> optInt64(int c) const { return isNull(c) ? std::nullopt : std::optional(int64(c)); }
-
-private:
-    Stmt& check(int rc) {
-        if (rc != SQLITE_OK) fail(db_.handle(), db_.path(), rc);
-        return *this;
-    }
-    const IndexDb& db_;
-    sqlite3_stmt* s_ = nullptr;
-};
-
-void exec(const IndexDb& db, const char* sql) {
-    const int rc = sqlite3_exec(db.handle(), sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(db.handle(), db.path(), rc);
-}
-
-// A write transaction that is rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(const IndexDb& db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        exec(db_, "COMMIT");
-        open_ = false;
-    }
-
-private:
-    const IndexDb& db_;
-    bool open_ = true;
-};
+using index_sql::exec;
+using index_sql::pragmaValue;
+using index_sql::SqlError;
+using index_sql::Stmt;
+using index_sql::Transaction;
 
 std::int64_t lastRowId(const IndexDb& db) { return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db.handle())); }
-
-std::int64_t pragmaValue(const IndexDb& db, const char* sql) {
-    Stmt s(db, sql);
-    return s.step() ? s.int64(0) : 0;
-}
 
 // ---------------------------------------------------------------------------------------
 // Input files and what the index knows of them.
@@ -342,8 +203,10 @@ DrawingContent contentOf(const Model& m) {
         if (e.layer == kSheetLayer && !m.sheetTf) continue;
         world.push_back(e);
     }
+    // A drawing without entities has no ground: whatever its assembled list holds besides
+    // (a sheet frame about the origin) stands nowhere in particular.
     const Extents box = extents(world);
-    if (finiteBox(box)) c.box = box;
+    if (!m.ents.empty() && finiteBox(box)) c.box = box;
     for (const Entity& e : list)
         if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", "", shownText(t->s), t->x, t->y});
     return c;
@@ -468,57 +331,156 @@ bool sameInputs(const IndexedRow& r, const TreeDrawing& d, const DrawingInputs& 
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Values longer than this are refused as they are read: no text, path or page of the
+// index comes near it, and a hostile file could otherwise have a search hold gigabytes.
+constexpr int kLargestValue = 1 << 24;
+
+// One update at a time. Updates of the same index from two processes would each decide
+// from rows that the other is changing (two rows for one path, two schemas made in one
+// blank file), so an update holds a lock on the database file from before it opens it
+// until it has closed it, on a byte that SQLite never locks (it locks the 512 bytes from
+// 1 GiB on). Readers do not take it: they read what the running update has committed so
+// far. It is a lock of the open file (an open-file-description lock), not of the process
+// as SQLite's own are: SQLite drops every lock the process holds on the file whenever it
+// unlocks it, so a process lock would be gone at the first commit. Like SQLite's, such a
+// lock holds on network file systems too.
+constexpr off_t kUpdateLockByte = 0x40000000 + 512;
+
+// Whether the lock was taken (false: another process holds it); true too where the file
+// system keeps no locks.
+bool tryUpdateLock(int fd) {
+#ifdef F_OFD_SETLK
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kUpdateLockByte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+#else
+    // BSD locks are kept apart from SQLite's POSIX locks.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+#endif
+    return errno != EACCES && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
+int lockForUpdate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;   // SQLite says why the file cannot be written
+    const auto deadline = std::chrono::steady_clock::now() + kUpdateWait;
+    while (!tryUpdateLock(fd)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            throw IndexError(path + ": the index is being updated by another process");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return fd;
+}
+
+// dl_holds(text, words): whether the text holds every word (folded, joined by spaces) as
+// searches compare them (archive/index_query.h).
+void holdsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* words = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (!text || !words) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    std::vector<std::string> list;
+    std::string_view rest(words, static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        if (space != 0) list.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    }
+    const std::string folded = foldForSearch({text, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))});
+    sqlite3_result_int(ctx, holdsAll(folded, list) ? 1 : 0);
+}
+
+}  // namespace
+
 IndexDb::IndexDb(const std::string& path, Mode mode) : path_(path) {
     std::error_code ec;
     if (mode == Mode::Read && !std::filesystem::exists(path, ec))
         throw IndexError(path + ": no such archive index (make one with --index)");
     if (std::filesystem::is_directory(path, ec)) throw IndexError(path + ": a folder, not an archive index");
-    const int flags = mode == Mode::Read ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw IndexError(path + ": cannot be opened — " + msg);
-    }
-    // The file may come from anywhere: its schema is not trusted to run functions, and
-    // statements that could corrupt it are refused.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_busy_timeout(db_, 5000);
-
+    if (mode == Mode::Update) updateLock_ = lockForUpdate(path);
     try {
-        std::int64_t appId = 0;
-        try {
-            appId = pragmaValue(*this, "PRAGMA application_id");
-        } catch (const SqlError& e) {
-            if (e.code == SQLITE_NOTADB) throw IndexError(path + ": not an archive index (not an SQLite database)");
-            throw;
-        }
-        if (appId == kIndexApplicationId) {
-            const std::int64_t version = pragmaValue(*this, "PRAGMA user_version");
-            if (version != kIndexSchemaVersion)
-                throw IndexError(path + ": an archive index of schema " + std::to_string(version) +
-                                 "; this program reads schema " + std::to_string(kIndexSchemaVersion));
-            return;
-        }
-        const bool blank = appId == 0 && pragmaValue(*this, "SELECT count(*) FROM sqlite_schema") == 0;
-        if (!blank) throw IndexError(path + ": not an archive index (another program's SQLite database)");
-        if (mode == Mode::Read) throw IndexError(path + ": not an archive index (an empty database)");
-        Transaction tx(*this);
-        exec(*this, kSchema);
-        // Constants of this program, not values from outside: PRAGMA takes no parameters.
-        exec(*this, ("PRAGMA application_id = " + std::to_string(kIndexApplicationId)).c_str());
-        exec(*this, ("PRAGMA user_version = " + std::to_string(kIndexSchemaVersion)).c_str());
-        tx.commit();
+        open(mode);
     } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        close();
         throw;
     }
 }
 
-IndexDb::~IndexDb() { sqlite3_close(db_); }
+IndexDb::~IndexDb() { close(); }
+
+void IndexDb::close() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (updateLock_ >= 0) ::close(updateLock_);
+    updateLock_ = -1;
+}
+
+void IndexDb::open(Mode mode) {
+    // A reader opens the file for writing too (where it may) but runs no statement that
+    // writes (query_only). An update that was killed or interrupted leaves its rollback
+    // journal beside the file, and the first reader to come rolls the file back to the
+    // last drawing committed; a connection opened read-only could not, and would fail
+    // until the next update. The journal stays a rollback journal, not a write-ahead log:
+    // a write-ahead log needs shared memory beside the file, which network file systems
+    // and read-only folders (an index shared from a server) cannot give its readers.
+    const int flags = mode == Mode::Read ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        throw IndexError(path_ + ": cannot be opened — " + msg);
+    }
+    // The file may come from anywhere: its schema is not trusted to run functions,
+    // statements that could corrupt it are refused, triggers and views do not run (the
+    // index has none of the first, and reads none of the second itself), and no value
+    // read may be larger than kLargestValue.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLargestValue);
+    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_create_function_v2(db_, "dl_holds", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               holdsFunction, nullptr, nullptr, nullptr);
+    if (mode == Mode::Read) exec(*this, "PRAGMA query_only = ON");
+
+    std::int64_t appId = 0;
+    try {
+        appId = pragmaValue(*this, "PRAGMA application_id");
+    } catch (const SqlError& e) {
+        if (e.code == SQLITE_NOTADB) throw IndexError(path_ + ": not an archive index (not an SQLite database)");
+        if (sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK)
+            throw IndexError(path_ + ": an update of the index was interrupted, and it cannot be rolled back "
+                                     "without write access to the file and its folder");
+        throw;
+    }
+    if (appId == kIndexApplicationId) {
+        const std::int64_t version = pragmaValue(*this, "PRAGMA user_version");
+        if (version != kIndexSchemaVersion)
+            throw IndexError(path_ + ": an archive index of schema " + std::to_string(version) +
+                             "; this program reads schema " + std::to_string(kIndexSchemaVersion));
+        if (!index_schema::isOurs(*this))
+            throw IndexError(path_ + ": not an archive index (its tables are not the ones this program makes)");
+        return;
+    }
+    const bool blank = appId == 0 && pragmaValue(*this, "SELECT count(*) FROM sqlite_schema") == 0;
+    if (!blank) throw IndexError(path_ + ": not an archive index (another program's SQLite database)");
+    if (mode == Mode::Read) throw IndexError(path_ + ": not an archive index (an empty database)");
+    Transaction tx(*this);
+    index_schema::create(*this);
+    // Constants of this program, not values from outside: PRAGMA takes no parameters.
+    exec(*this, ("PRAGMA application_id = " + std::to_string(kIndexApplicationId)).c_str());
+    exec(*this, ("PRAGMA user_version = " + std::to_string(kIndexSchemaVersion)).c_str());
+    tx.commit();
+}
 
 IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
     IndexStats st;
@@ -606,26 +568,77 @@ IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
 
 int indexedDrawingCount(const IndexDb& db) { return static_cast<int>(pragmaValue(db, "SELECT count(*) FROM drawings")); }
 
-std::string queryErrorMessage(const QueryError& e) {
-    return std::string("the search text is not a valid query (") + e.what() +
-           "); put text with punctuation in double quotes, e.g. \"125.50\"";
+namespace {
+
+// A search's time budget: SQLite asks, every 100 steps of a statement's program, whether
+// to go on, and stops it (SQLITE_INTERRUPT) once the budget is spent.
+class SearchBudget {
+public:
+    explicit SearchBudget(const IndexDb& db)
+        : db_(db.handle()), deadline_(std::chrono::steady_clock::now() + db.searchTimeBudget()) {
+        sqlite3_progress_handler(db_, 100, &SearchBudget::spent, this);
+    }
+    ~SearchBudget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    SearchBudget(const SearchBudget&) = delete;
+    SearchBudget& operator=(const SearchBudget&) = delete;
+
+private:
+    static int spent(void* self) {
+        return std::chrono::steady_clock::now() >= static_cast<SearchBudget*>(self)->deadline_ ? 1 : 0;
+    }
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+[[noreturn]] void tookTooLong(const IndexDb& db) {
+    const auto ms = db.searchTimeBudget().count();
+    throw QueryError("the search took too long (more than " + std::to_string(ms / 1000) + "." +
+                     std::to_string(ms % 1000 / 100) + " s) and was given up; search for more or longer words");
 }
 
-std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit) {
-    Stmt s(db,
-           "SELECT d.path, d.rel, t.text, t.x, t.y FROM text_search "
-           "JOIN texts t ON t.id = text_search.rowid JOIN drawings d ON d.id = t.drawing "
-           "WHERE text_search MATCH ?1 ORDER BY text_search.rank, d.path, t.id LIMIT ?2");
-    s.bind(1, query).bind(2, std::int64_t{limit});
+// Every step of a search's statement, under its time budget: `row` takes each row.
+template <typename Row>
+void stepWithinBudget(const IndexDb& db, Stmt& s, Row row) {
+    const SearchBudget budget(db);
+    try {
+        while (s.step()) row();
+    } catch (const SqlError& e) {
+        if (e.code == SQLITE_INTERRUPT) tookTooLong(db);
+        throw;
+    }
+}
+
+// The full-text index finds the candidates, best first; the words with punctuation are
+// then looked for in each as typed (dl_holds).
+constexpr const char* kMatchingTexts =
+    "SELECT d.path, d.rel, t.text, t.x, t.y FROM text_search "
+    "JOIN texts t ON t.id = text_search.rowid JOIN drawings d ON d.id = t.drawing "
+    "WHERE text_search MATCH ?1 AND (?3 = '' OR dl_holds(t.text, ?3)) "
+    "ORDER BY text_search.rank, d.path, t.id LIMIT ?2";
+// Without a letter or digit to look up, every text is read.
+constexpr const char* kHoldingTexts =
+    "SELECT d.path, d.rel, t.text, t.x, t.y FROM texts t JOIN drawings d ON d.id = t.drawing "
+    "WHERE dl_holds(t.text, ?3) ORDER BY d.path, t.id LIMIT ?2";
+
+}  // namespace
+
+std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit, QuerySyntax syntax) {
+    const TextQuery q = translateQuery(query, syntax);
+    std::string words;
+    for (const std::string& w : q.literals) words += (words.empty() ? "" : " ") + w;
+    Stmt s(db, q.match.empty() ? kHoldingTexts : kMatchingTexts);
+    if (!q.match.empty()) s.bind(1, q.match);
+    s.bind(2, std::int64_t{limit}).bind(3, words);
     std::vector<TextHit> hits;
     try {
-        while (s.step()) hits.push_back({s.text(0), s.text(1), s.text(2), s.real(3), s.real(4)});
+        stepWithinBudget(db, s, [&] { hits.push_back({s.text(0), s.text(1), s.text(2), s.real(3), s.real(4)}); });
     } catch (const SqlError& e) {
-        // A plain error while matching is the query's: its syntax, or a column it names.
-        if (e.code != SQLITE_ERROR) throw;
+        // A plain error while matching a full-text query is the query's: its syntax, or
+        // a column it names. A plain-text search is always valid syntax.
+        if (syntax != QuerySyntax::FullText || e.code != SQLITE_ERROR) throw;
         std::string why = sqlite3_errmsg(db.handle());
         if (why.rfind("fts5: ", 0) == 0) why.erase(0, 6);
-        throw QueryError(why);
+        throw QueryError("the search text is not a valid query (" + why + ")");
     }
     return hits;
 }
@@ -639,13 +652,13 @@ std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, 
            "SELECT d.path, d.rel, d.minx, d.miny, d.maxx, d.maxy FROM drawing_extents e JOIN drawings d ON d.id = e.id "
            "WHERE e.maxx >= ?1 AND e.minx <= ?2 AND e.maxy >= ?3 AND e.miny <= ?4");
     s.bind(1, east - radius).bind(2, east + radius).bind(3, north - radius).bind(4, north + radius);
-    while (s.step()) {
+    stepWithinBudget(db, s, [&] {
         const double minx = s.real(2), miny = s.real(3), maxx = s.real(4), maxy = s.real(5);
         const double dx = std::max({minx - east, 0.0, east - maxx});
         const double dy = std::max({miny - north, 0.0, north - maxy});
         const double dist = std::hypot(dx, dy);
         if (dist <= radius) hits.push_back({s.text(0), s.text(1), dist});
-    }
+    });
     std::sort(hits.begin(), hits.end(), [](const NearHit& a, const NearHit& b) {
         return a.distance != b.distance ? a.distance < b.distance : a.path < b.path;
     });

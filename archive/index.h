@@ -16,8 +16,9 @@
 //                    extents minx, miny, maxx, maxy in world feet: the box of what the
 //                    drawing shows with stitches and its placed sheet (a sheet that could
 //                    not be placed stays out), so every text lies inside it; NULL when
-//                    nothing lies in the world
-//   drawing_extents  R*Tree of the extents (id = drawings.id, minx, maxx, miny, maxy)
+//                    nothing lies in the world or the drawing has no entities
+//   drawing_extents  R*Tree of the extents (id = drawings.id, minx, maxx, miny, maxy); no
+//                    row for a drawing without extents, which no place search finds
 //   texts            every text the drawing shows with its stitches and its placed sheet:
 //                    drawing, text (UTF-8, the caret shown as the degree sign), x, y (the
 //                    left end of the baseline, world feet)
@@ -28,15 +29,20 @@
 //
 // Only what lies under the folders given is kept: an update drops the rows of drawings
 // that are not found under them this time, and the CRD files no drawing uses any more.
-// Every value reaches SQL as a bound parameter, the user's full-text query included.
+// Every value reaches SQL as a bound parameter, the user's search text included.
+//
+// A database is used only when its schema is exactly the one this program makes (see
+// archive/index_schema.h), and each search has a time budget.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "archive/index_query.h"
 #include "archive/tree.h"
 
 struct sqlite3;
@@ -51,23 +57,28 @@ struct IndexError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A search text that the full-text query syntax does not accept.
+// A search that is refused or given up, what() saying why in the user's terms: a text
+// without words or with too many terms, a full-text query its syntax rejects, a search
+// past its time budget.
 struct QueryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What the user is told about a rejected search text: the reason, and how to write text
-// with punctuation so that it is looked for as it stands.
-std::string queryErrorMessage(const QueryError& e);
+// How long one search (of texts or of places) may run before it is given up.
+inline constexpr std::chrono::milliseconds kSearchTimeBudget{5000};
+// How long an update waits for another process's update of the same index to end.
+inline constexpr std::chrono::milliseconds kUpdateWait{10000};
 
 class IndexDb {
 public:
     enum class Mode {
-        Read,     // an existing index, read only
-        Update,   // an existing index, or a new one made when the file is missing or empty
+        Read,     // an existing index, read only (but for rolling back an interrupted update)
+        Update,   // an existing index, or a new one made when the file is missing or empty;
+                  // one process at a time (another waits up to kUpdateWait)
     };
     // Throws IndexError, with the path in the message, for a missing file (Read), a file
-    // that is not an SQLite database, another program's database or another schema.
+    // that is not an SQLite database, another program's database or another schema, and
+    // (Update) an index that another process goes on updating for longer than kUpdateWait.
     IndexDb(const std::string& path, Mode mode);
     ~IndexDb();
     IndexDb(const IndexDb&) = delete;
@@ -75,10 +86,17 @@ public:
 
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
+    std::chrono::milliseconds searchTimeBudget() const { return budget_; }
+    void setSearchTimeBudget(std::chrono::milliseconds b) { budget_ = b; }
 
 private:
+    void open(Mode mode);
+    void close();
+
     sqlite3* db_ = nullptr;
     std::string path_;
+    int updateLock_ = -1;   // the file descriptor holding the update lock (Update)
+    std::chrono::milliseconds budget_ = kSearchTimeBudget;
 };
 
 struct IndexFailure {
@@ -116,9 +134,12 @@ struct TextHit {
     double x = 0, y = 0; // NaN when the text's position is not a number
 };
 
-// Texts matching an FTS5 query, best match (bm25) first, then by path; at most `limit`.
-// Throws QueryError for a query the FTS5 syntax rejects, IndexError when the database fails.
-std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit);
+// Texts matching the search text (archive/index_query.h), best match (bm25) first, then
+// by path; at most `limit`. A text with no letter or digit is looked for in every text,
+// by path. Throws QueryError for a refused or overlong search, IndexError when the
+// database fails.
+std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit,
+                                QuerySyntax syntax = QuerySyntax::Plain);
 
 struct NearHit {
     std::string path;
@@ -127,7 +148,8 @@ struct NearHit {
 };
 
 // Drawings whose extents come within `radius` feet of the point (north, east), nearest
-// first, then by path.
+// first, then by path. Throws QueryError past the time budget, IndexError when the
+// database fails.
 std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, double radius);
 
 // The files to open an indexed drawing from, as the index read them: its PL1 (`path`),

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -113,7 +114,7 @@ ArchivePanel::ArchivePanel(Viewer& viewer, Canvas& canvas, QWidget* parent)
     open_ = smallButton(QStringLiteral("Open index\u2026"), "btnOpenIndex",
                         QStringLiteral("open an archive index made by draftlens-convert --index"), this);
     textMode_ = smallButton(QStringLiteral("text"), "btnArchiveText",
-                            QStringLiteral("find the texts of the archive's drawings (full-text query)"), this);
+                            QStringLiteral("find the texts of the archive's drawings"), this);
     placeMode_ = smallButton(QStringLiteral("place"), "btnArchivePlace",
                              QStringLiteral("find the drawings that cover ground within a radius of a point"), this);
     pages_ = new QStackedWidget(this);
@@ -177,18 +178,27 @@ QWidget* ArchivePanel::buildTextPage() {
     text_ = new QLineEdit(page);
     text_->setObjectName(QStringLiteral("archiveText"));
     text_->setFont(monoFont(12));
-    text_->setPlaceholderText(QStringLiteral("words, \"a phrase\", prefix*"));
-    text_->setToolTip(QStringLiteral("texts holding every word; OR, NOT and NEAR join words; "
-                                     "put text with punctuation in double quotes"));
     QPushButton* go = smallButton(QStringLiteral("Search"), "btnArchiveSearchText",
                                   QStringLiteral("find the texts (Enter in the field does the same)"), page);
-    auto* h = new QHBoxLayout(page);
-    h->setContentsMargins(12, 0, 12, 4);
-    h->setSpacing(6);
-    h->addWidget(text_, 1);
-    h->addWidget(go);
+    advanced_ = new QCheckBox(QStringLiteral("advanced"), page);
+    advanced_->setObjectName(QStringLiteral("chkArchiveAdvanced"));
+    advanced_->setProperty("button", true);
+    advanced_->setFont(monoFont(11, QFont::Normal, 0.06));
+    advanced_->setCursor(Qt::PointingHandCursor);
+    advanced_->setFocusPolicy(Qt::TabFocus);
+    advanced_->setToolTip(QStringLiteral("read the search as a full-text query: \"a phrase\", OR, NOT, NEAR, prefix*"));
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(12, 0, 12, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(text_, 0, 0);
+    grid->addWidget(go, 0, 1);
+    grid->addWidget(advanced_, 1, 0, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(0, 1);
     connect(text_, &QLineEdit::returnPressed, this, &ArchivePanel::search);
     connect(go, &QPushButton::clicked, this, &ArchivePanel::search);
+    connect(advanced_, &QCheckBox::toggled, this, &ArchivePanel::showTextSyntax);
+    showTextSyntax();
     return page;
 }
 
@@ -217,8 +227,34 @@ QWidget* ArchivePanel::buildPlacePage() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     for (QDoubleSpinBox* f : {north_, east_, radius_}) f->installEventFilter(this);
+    for (QDoubleSpinBox* f : {north_, east_})
+        connect(f, &QDoubleSpinBox::valueChanged, this, [this] { placeTyped_ = placeTyped_ || !followingView_; });
     connect(go, &QPushButton::clicked, this, &ArchivePanel::search);
     return page;
+}
+
+void ArchivePanel::showTextSyntax() {
+    if (advanced_->isChecked()) {
+        text_->setPlaceholderText(QStringLiteral("words, \"a phrase\", OR, NOT, prefix*"));
+        text_->setToolTip(QStringLiteral("a full-text query: texts holding every word; OR, NOT and NEAR join words; "
+                                         "put text with punctuation in double quotes"));
+    } else {
+        text_->setPlaceholderText(QStringLiteral("text as on the drawing, prefix*"));
+        text_->setToolTip(QStringLiteral("texts holding every word as typed, punctuation and all; "
+                                         "a * at a word's end finds words that begin so"));
+    }
+}
+
+// The place fields take the centre of the view, until the user types a point.
+void ArchivePanel::followView() {
+    if (placeTyped_) return;
+    const Viewport vp = canvas_.viewport();
+    const Pt centre = worldAt(vp, {vp.W / 2, vp.H / 2});
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return;
+    followingView_ = true;
+    north_->setValue(centre.y);
+    east_->setValue(centre.x);
+    followingView_ = false;
 }
 
 bool ArchivePanel::openIndex(const QString& path, QString& error) {
@@ -253,6 +289,7 @@ void ArchivePanel::showIndexName() {
 
 void ArchivePanel::setMode(Mode m) {
     mode_ = m;
+    if (m == Mode::Place) followView();
     // The page shown takes the height it needs; the other takes none.
     for (int i = 0; i < pages_->count(); ++i)
         pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == int(m) ? QSizePolicy::Preferred : QSizePolicy::Ignored);
@@ -291,20 +328,20 @@ void ArchivePanel::findByText() {
         return;
     }
     try {
-        std::vector<TextHit> found = searchText(*db_, query, kArchiveHitLimit + 1);
+        const QuerySyntax syntax = advanced_->isChecked() ? QuerySyntax::FullText : QuerySyntax::Plain;
+        std::vector<TextHit> found = searchText(*db_, query, kArchiveHitLimit + 1, syntax);
         const bool more = found.size() > std::size_t(kArchiveHitLimit);
         if (more) found.resize(std::size_t(kArchiveHitLimit));
         std::vector<Hit> hits(found.begin(), found.end());
         showHits(std::move(hits), found.empty() ? QStringLiteral("no text found")
                                                 : countNote(found.size(), more, "text found", "texts found"));
-    } catch (const QueryError& e) {
-        setNote(fromUtf8(queryErrorMessage(e)), true);
     } catch (const std::exception& e) {
         setNote(fromUtf8(e.what()), true);
     }
 }
 
 void ArchivePanel::findByPlace() {
+    followView();
     const double north = north_->value(), east = east_->value(), radius = radius_->value();
     try {
         std::vector<NearHit> found = drawingsNear(*db_, north, east, radius);

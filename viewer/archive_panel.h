@@ -1,6 +1,8 @@
 // The archive panel beside the stage: the archive index open (archive/index.h), a search
-// by text (a full-text query) or by place (north, east and a radius in feet), and what
-// was found, a row each with a small picture of its drawing. Activating a row (double-
+// by text (plain text as archive/index_query.h reads it, or with the "advanced" switch a
+// full-text query) or by place (north, east and a radius in feet, starting at the centre
+// of the current view), and what was found, a row each with a small picture of its
+// drawing. Activating a row (double-
 // click, Enter) asks the window to open the drawing from the files the index read; once
 // it is open the panel shows the hit: a text centred and outlined as Find shows it, a
 // place at the stage centre.
@@ -32,6 +34,7 @@
 #include "viewer/remembered.h"
 #include "viewer/viewer.h"
 
+class QCheckBox;
 class QDoubleSpinBox;
 class QStackedWidget;
 
@@ -58,6 +61,7 @@ public:
     bool hasIndex() const { return db_ != nullptr; }
 
     enum class Mode { Text, Place };   // also the pages' order
+    // Place mode takes the centre of the current view as its point until one is typed.
     void setMode(Mode m);
     Mode mode() const { return mode_; }
     // The search of the mode shown: the text field's query, or the place fields.
@@ -68,6 +72,7 @@ public:
     // Parts, for the window and for tests.
     QPushButton* openButton() const { return open_; }
     QLineEdit* textField() const { return text_; }
+    QCheckBox* advancedSwitch() const { return advanced_; }
     QDoubleSpinBox* northField() const { return north_; }
     QDoubleSpinBox* eastField() const { return east_; }
     QDoubleSpinBox* radiusField() const { return radius_; }
@@ -101,6 +106,8 @@ private:
     void setNote(const QString& text, bool error);
     void showIndexName();
     void showOpenedHit();
+    void showTextSyntax();
+    void followView();
     // Pictures.
     void wantThumbnail(const QString& pl1);
     void makeNextThumbnail();
@@ -119,11 +126,14 @@ private:
     QPushButton* placeMode_;
     QStackedWidget* pages_;
     QLineEdit* text_;
+    QCheckBox* advanced_;
     QDoubleSpinBox* north_;
     QDoubleSpinBox* east_;
     QDoubleSpinBox* radius_;
     QLabel* note_;
     QListWidget* list_;
+    bool placeTyped_ = false;     // a point was typed: the place fields no longer follow the view
+    bool followingView_ = false;  // the place fields are being set from the view
 
     std::vector<Hit> hits_;   // the rows, in list order
     // The hit whose drawing was asked to be opened, until the viewer has taken its files.

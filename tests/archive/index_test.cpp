@@ -1,21 +1,26 @@
 // The archive index over a small generated folder tree: two folders with a CRD file each,
 // a drawing nested a level deeper with a placed title sheet, and a drawing whose PL1
 // cannot be read. Texts are found with their world positions, drawings by the ground they
-// cover; an update builds only what changed and forgets what is gone; databases that are
-// not ours, damaged ones and queries the full-text syntax rejects end in clear errors.
+// cover; an update builds only what changed and forgets what is gone; plain text is
+// looked for as typed, punctuation and all; databases that are not ours (or ours changed
+// by other hands), damaged ones, queries the full-text syntax rejects and searches past
+// their bounds end in clear errors.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "archive/index.h"
 #include "core/pool.h"
+#include "tests/archive/index_drawings.h"
 #include "tests/export/test_drawings.h"
 #include "tools/convert/index_mode.h"
 #include "tools/sample/site_plan.h"
@@ -113,8 +118,12 @@ protected:
     }
     IndexStats index() { return index({root}); }
 
-    std::vector<TextHit> search(const std::string& query, int limit = 100) const {
-        return searchText(IndexDb(db, IndexDb::Mode::Read), query, limit);
+    std::vector<TextHit> search(const std::string& query, int limit = 100,
+                                QuerySyntax syntax = QuerySyntax::Plain) const {
+        return searchText(IndexDb(db, IndexDb::Mode::Read), query, limit, syntax);
+    }
+    std::vector<TextHit> match(const std::string& query, int limit = 100) const {
+        return search(query, limit, QuerySyntax::FullText);
     }
     std::vector<std::string> near(double north, double east, double radius) const {
         std::vector<std::string> paths;
@@ -143,7 +152,7 @@ TEST_F(IndexTest, FindsTextsWithTheirWorldPositions) {
     EXPECT_FALSE(st.failures[0].message.empty());
 
     // "LOT 7" is a pooled text of the site plan and a lot label of the generated plat.
-    const std::vector<TextHit> lots = search("\"LOT 7\"");
+    const std::vector<TextHit> lots = match("\"LOT 7\"");
     ASSERT_EQ(lots.size(), 2u);
     const auto lot7 = std::find_if(lots.begin(), lots.end(), [&](const TextHit& h) { return h.path == path("north/LOT7.PL1"); });
     ASSERT_NE(lot7, lots.end());
@@ -152,7 +161,7 @@ TEST_F(IndexTest, FindsTextsWithTheirWorldPositions) {
     EXPECT_NEAR(lot7->y, kN + 3, 1e-6);
 
     // The caret reads as the degree sign, and the words around it are found.
-    const std::vector<TextHit> bearing = search("45 AND 30");
+    const std::vector<TextHit> bearing = match("45 AND 30");
     ASSERT_EQ(bearing.size(), 1u);
     EXPECT_EQ(bearing[0].text, "N 45\u00B030'15\" E");
 
@@ -164,7 +173,7 @@ TEST_F(IndexTest, FindsTextsWithTheirWorldPositions) {
     EXPECT_TRUE(has(near(sheet[0].y, sheet[0].x, 0), path("north/1994/PLAT.PL1")));
 
     // Best match first: texts holding both words rank above those holding one.
-    const std::vector<TextHit> either = search("LOT OR 7");
+    const std::vector<TextHit> either = match("LOT OR 7");
     ASSERT_GE(either.size(), 3u);
     EXPECT_EQ(either[0].text, "LOT 7");
     EXPECT_EQ(either[1].text, "LOT 7");
@@ -275,6 +284,20 @@ TEST_F(IndexTest, RefusesFilesThatAreNotAnIndexOfOurs) {
     sqlExec(newer, "PRAGMA user_version = 99");
     const std::string empty = (dir / "empty.db").string();
     writeFile(empty, {});
+    // Our index changed by other hands: anything beside or in place of what we make.
+    const auto changed = [&](const char* name, const char* sql) {
+        const std::string file = (dir / name).string();
+        fs::copy_file(db, file);
+        sqlExec(file, sql);
+        return file;
+    };
+    const std::string view = changed("view.db", "CREATE VIEW extra AS SELECT 1");
+    const std::string trigger = changed("trigger.db", "CREATE TRIGGER t AFTER INSERT ON texts BEGIN DELETE FROM points; END");
+    const std::string column = changed("column.db", "ALTER TABLE texts ADD COLUMN note TEXT");
+    const std::string swapped = changed("swapped.db",
+                                        "DROP TABLE point_files; CREATE VIEW point_files(id, path, size, sha256) AS "
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                        "SELECT i, 'p', 0, '' FROM n");
 
     struct Case {
         std::string file;
@@ -286,6 +309,10 @@ TEST_F(IndexTest, RefusesFilesThatAreNotAnIndexOfOurs) {
         {text, IndexDb::Mode::Read, "not an SQLite database"},
         {text, IndexDb::Mode::Update, "not an SQLite database"},
         {newer, IndexDb::Mode::Update, "schema 99"},
+        {view, IndexDb::Mode::Read, "not an archive index (its tables"},
+        {trigger, IndexDb::Mode::Update, "not an archive index (its tables"},
+        {column, IndexDb::Mode::Update, "not an archive index (its tables"},
+        {swapped, IndexDb::Mode::Read, "not an archive index (its tables"},
         {(dir / "missing.db").string(), IndexDb::Mode::Read, "no such archive index"},
         {empty, IndexDb::Mode::Read, "an empty database"},
         {dir.string(), IndexDb::Mode::Update, "a folder"},
@@ -326,7 +353,7 @@ TEST_F(IndexTest, DamagedIndexGivesErrorsNotCrashes) {
 TEST_F(IndexTest, HitsLeadBackToTheFilesTheIndexRead) {
     index();
     EXPECT_EQ(indexedDrawingCount(IndexDb(db, IndexDb::Mode::Read)), 4);   // the failed one too
-    const std::vector<TextHit> lots = search("\"LOT 7\"");
+    const std::vector<TextHit> lots = match("\"LOT 7\"");
     const auto lot = std::find_if(lots.begin(), lots.end(), [&](const TextHit& h) { return h.path == path("north/LOT7.PL1"); });
     ASSERT_NE(lot, lots.end());
     EXPECT_EQ(lot->rel, "north/LOT7.PL1");
@@ -383,14 +410,97 @@ TEST_F(IndexTest, QueriesAreBoundNeverPastedIntoSql) {
     };
     for (const Case& c : cases) {
         if (c.rejected) {
-            EXPECT_THROW(search(c.query), QueryError) << c.query;
+            EXPECT_THROW(match(c.query), QueryError) << c.query;
+            EXPECT_NO_THROW(search(c.query)) << c.query;   // as plain text, any text is a search
         } else {
-            EXPECT_NO_THROW(search(c.query)) << c.query;
+            EXPECT_NO_THROW(match(c.query)) << c.query;
         }
     }
-    EXPECT_TRUE(search("\"x'); DROP TABLE drawings; --\"").empty());
-    EXPECT_FALSE(search("lo*").empty());
+    EXPECT_TRUE(match("\"x'); DROP TABLE drawings; --\"").empty());
+    EXPECT_TRUE(search("x'); DROP TABLE drawings; --").empty());
+    EXPECT_FALSE(match("lo*").empty());
     EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM drawings"), 4);
+}
+
+// Plain text as surveyors type it off a drawing: each word as a word, with its
+// punctuation, a trailing '*' as a prefix, the caret as the degree sign; nothing typed is
+// syntax. Each query finds the texts that hold it and passes over look-alikes.
+TEST_F(IndexTest, PlainTextIsLookedForAsTyped) {
+    test::writeDrawing(mkdir("texts"), "PUNCT", test::punctuatedPlan());
+    index({path("texts")});
+    const std::string deg = "\u00B0";
+    struct Case {
+        std::string query;
+        std::vector<std::string> found;   // sorted
+    } cases[] = {
+        {"O'BRIEN", {"O'BRIEN"}},
+        {"o'brien", {"O'BRIEN"}},
+        {"O'BRI*", {"O'BRIEN"}},
+        {"BRI*", {"O BRIEN", "O'BRIEN"}},
+        {"LOT 7-A", {"LOT 7-A"}},
+        {"7-a", {"LOT 7-A"}},
+        {"lot 7", {"LOT 7 A", "LOT 7-A"}},
+        {"10.5", {"10.5"}},
+        {"S.89", {"S.89" + deg + "12'E"}},
+        {"S.89^12'E", {"S.89" + deg + "12'E"}},
+        {"s.89" + deg + "12'e", {"S.89" + deg + "12'E"}},
+        {"EASEMENT (PRIVATE)", {"EASEMENT (PRIVATE)"}},
+        {"(private", {"EASEMENT (PRIVATE)"}},
+        {"45^30", {"N 45" + deg + "30'15\" E"}},
+        {"15\"", {"15\" CMP", "N 45" + deg + "30'15\" E"}},
+        {deg, {"N 45" + deg + "30'15\" E", "S.89" + deg + "12'E"}},   // no letter or digit: every text read
+        {"^", {"N 45" + deg + "30'15\" E", "S.89" + deg + "12'E"}},
+        {"\"LOT 7-A\"", {}},            // quotes are looked for too
+        {"LOT OR 7-A", {}},             // and OR is a word
+        {"NEAR(O BRIEN)", {}},
+        {"x'); DROP TABLE drawings; --", {}},
+        {"*", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found;
+        for (const TextHit& h : search(c.query)) found.push_back(h.text);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << c.query;
+    }
+}
+
+// A search has bounds: a text of too many terms is refused before it runs, and one that
+// runs past its time budget is given up; both said in words.
+TEST_F(IndexTest, SearchesAreBoundedInTermsAndTime) {
+    index();
+    std::string prefixes;
+    for (int i = 0; i < 1000; ++i) prefixes += "L* ";
+    for (const QuerySyntax syntax : {QuerySyntax::Plain, QuerySyntax::FullText}) {
+        try {
+            search(prefixes, 100, syntax);
+            ADD_FAILURE() << "1000 terms searched";
+        } catch (const QueryError& e) {
+            EXPECT_NE(std::string(e.what()).find("1000 terms; at most 32"), std::string::npos) << e.what();
+        }
+    }
+    std::string most;
+    for (int i = 0; i < kMaxSearchTerms; ++i) most += "LOT ";
+    EXPECT_NO_THROW(search(most));
+
+    IndexDb idx(db, IndexDb::Mode::Read);
+    idx.setSearchTimeBudget(std::chrono::milliseconds(0));
+    try {
+        searchText(idx, "\u00B0", 10);   // reads every text
+        ADD_FAILURE() << "searched past the budget";
+    } catch (const QueryError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("the search took too long", 0), 0u) << e.what();
+    }
+}
+
+// A drawing of nothing is indexed, and lies nowhere: a place search finds it at no point.
+TEST_F(IndexTest, ADrawingWithoutEntitiesHasNoPlace) {
+    test::writeDrawing(mkdir("south"), "EMPTY", test::emptyPlan());
+    const IndexStats st = index();
+    EXPECT_EQ(st.added, 4);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM drawings WHERE stem = 'EMPTY' AND entities = 0 AND minx IS NULL"), 1);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM drawing_extents"), 3);   // LOT7, PLAT, PARCEL
+    for (const auto& [north, east] : {std::pair{0.0, 0.0}, {kN, kE}})
+        EXPECT_FALSE(has(near(north, east, 1e7), path("south/EMPTY.PL1")));
 }
 
 // The command-line modes: what they print and the statuses they end with.
@@ -421,14 +531,21 @@ TEST_F(IndexModeTest, IndexSearchAndNearPrintWhatTheyFind) {
     EXPECT_EQ(r.out, "index: 4 drawings (3 added, 0 updated, 0 unchanged, 0 removed, 1 failed) in " + db + "\n");
     EXPECT_NE(r.err.find(path("south/BROKEN.PL1") + ": "), std::string::npos) << r.err;
 
-    r = command({"--search", db, "\"LOT", "7\"", "NOT", "SF"});
+    r = command({"--search", "--match", db, "\"LOT", "7\"", "NOT", "SF"});
     EXPECT_EQ(r.status, ExitStatus::Ok);
     EXPECT_NE(r.out.find(path("north/LOT7.PL1") + "\tLOT 7\t512343.25\t687653.50\n"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+    EXPECT_EQ(command({"--search", db, "\"LOT", "7\""}).out, "");   // plain text: the quotes are searched for
 
+    // Each drawing with its distance, nearest first: 0.00 inside its extents.
     r = command({"--near", db, "687653.5", "+512343.25", "0"});
     EXPECT_EQ(r.status, ExitStatus::Ok) << r.err;
-    EXPECT_NE(r.out.find(path("north/LOT7.PL1") + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(path("north/LOT7.PL1") + "\t0.00\n"), std::string::npos) << r.out;
+    const double maxy = sqlValue(db, "SELECT maxy FROM drawings WHERE rel = ?1", "north/LOT7.PL1");
+    char north[64];
+    std::snprintf(north, sizeof north, "%.6f", maxy + 12.25);
+    r = command({"--near", db, north, "512343.25", "20"});
+    EXPECT_NE(r.out.find(path("north/LOT7.PL1") + "\t12.25\n"), std::string::npos) << r.out;
     EXPECT_EQ(command({"--near", db, "-5", "-5", "1"}).out, "");   // a coordinate may begin with '-'
 }
 
@@ -441,7 +558,8 @@ TEST_F(IndexModeTest, MistakesEndWithAMessageAndStatus2) {
         {{"--index", db, root, path("nowhere")}, "nowhere: not a folder"},
         {{"--index", db}, "--index needs"},
         {{"--search", (dir / "missing.db").string(), "LOT"}, "no such archive index"},
-        {{"--search", db, "LOT \"7"}, "not a valid query"},
+        {{"--search", "--match", db, "LOT \"7"}, "the search text is not a valid query ("},
+        {{"--search", "--match", db}, "--search needs"},
         {{"--search", db, "  "}, "needs some text"},
         {{"--search", root, "LOT"}, "a folder"},
         {{"--near", db, "abc", "1", "1"}, "NORTH must be a number"},

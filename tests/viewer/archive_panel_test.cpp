@@ -146,6 +146,7 @@ class ArchivePanelTest : public QObject {
 private slots:
     void findsTextsAndOpensTheHitAsFindShowsIt();
     void findsDrawingsByPlaceAndCentresThePoint();
+    void placeSearchStartsAtTheViewCentre();
     void mistakesAreSaidInWords();
     void refusesFilesThatAreNotAnIndex();
     void theIndexOpensAgainAtTheNextStart();
@@ -229,15 +230,54 @@ void ArchivePanelTest::findsDrawingsByPlaceAndCentresThePoint() {
     QVERIFY(!s.st().found.has_value());
 }
 
+// The place fields take the centre of the view when the place search is shown, until a
+// point is typed into them.
+void ArchivePanelTest::placeSearchStartsAtTheViewCentre() {
+    Archive a;
+    Shown s;
+    QVERIFY(s.w.openArchiveIndexAt(a.db));
+    s.searchText("gate");
+    s.openRow(0);
+    s.w.stage()->canvas()->centreOn({5030.25, 6020.5});
+    s.panel().setMode(ArchivePanel::Mode::Place);
+    QCOMPARE(s.panel().northField()->value(), 6020.5);
+    QCOMPARE(s.panel().eastField()->value(), 5030.25);
+    s.panel().radiusField()->setValue(0);
+    QTest::keyClick(s.panel().radiusField(), Qt::Key_Return);
+    QCOMPARE(s.rows(), QStringList{"south/GATE.PL1\ninside"});
+
+    // The view moved: the search goes from its new centre.
+    s.w.stage()->canvas()->centreOn({1000, 2015});
+    QTest::keyClick(s.panel().radiusField(), Qt::Key_Return);
+    QCOMPARE(s.rows(), QStringList{"north/JOB.PL1\ninside"});
+
+    // A point typed stays.
+    s.panel().northField()->selectAll();
+    QTest::keyClicks(s.panel().northField(), "6010");
+    s.panel().eastField()->selectAll();
+    QTest::keyClicks(s.panel().eastField(), "5010");
+    s.w.stage()->canvas()->centreOn({0, 0});
+    s.panel().setMode(ArchivePanel::Mode::Text);
+    s.panel().setMode(ArchivePanel::Mode::Place);
+    QTest::keyClick(s.panel().radiusField(), Qt::Key_Return);
+    QCOMPARE(s.panel().northField()->value(), 6010.0);
+    QCOMPARE(s.rows(), QStringList{"south/GATE.PL1\ninside"});
+}
+
 void ArchivePanelTest::mistakesAreSaidInWords() {
     Archive a;
     Shown s;
     QVERIFY(s.w.openArchiveIndexAt(a.db));
 
-    // A query the full-text syntax rejects: the reason under the field.
+    // Plain text has no syntax to get wrong: the quote is looked for. With the advanced
+    // switch the text is a full-text query, and the syntax's reason shows under the field.
+    s.searchText("LOT \"7");
+    QCOMPARE(s.panel().noteText(), QStringLiteral("no text found"));
+    s.panel().advancedSwitch()->click();
     s.searchText("LOT \"7");
     QVERIFY2(s.panel().noteText().startsWith("the search text is not a valid query ("), qPrintable(s.panel().noteText()));
     QVERIFY(s.rows().isEmpty());
+    s.panel().advancedSwitch()->click();
     s.searchText("   ");
     QCOMPARE(s.panel().noteText(), QStringLiteral("type some text to look for"));
 
@@ -260,6 +300,11 @@ void ArchivePanelTest::mistakesAreSaidInWords() {
     QVERIFY2(s.w.statusText().startsWith("GATE"), qPrintable(s.w.statusText()));
     QVERIFY(!s.st().model.has_value());
     QVERIFY(!s.st().found.has_value());
+
+    // The advanced switch's full-text syntax: two phrases, either one.
+    s.panel().advancedSwitch()->click();
+    s.searchText("\"LOT 9\" OR \"LOT 7\"");
+    QCOMPARE(s.rows().size(), 2);
 }
 
 void ArchivePanelTest::refusesFilesThatAreNotAnIndex() {

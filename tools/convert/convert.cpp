@@ -14,29 +14,12 @@
 #include "tools/convert/exit_status.h"
 #include "tools/convert/files.h"
 #include "tools/convert/inputs.h"
+#include "tools/convert/printable.h"
 
 namespace dl {
 namespace {
 
 void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
-
-// A verifier message quotes bytes of the checked file; control characters are shown as
-// escapes so that a hostile file cannot send its own sequences to the terminal.
-std::string printable(const std::string& msg) {
-    std::string out;
-    for (const char ch : msg) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            static const char* kHex = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else out += ch;
-    }
-    return out;
-}
 
 // 3 when a drawing was left out, else 1 when a DXF did not verify, else 0.
 ExitStatus statusOf(std::size_t drawings, const BatchResult& r) {

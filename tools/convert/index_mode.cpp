@@ -8,6 +8,7 @@
 
 #include "archive/index.h"
 #include "archive/tree.h"
+#include "tools/convert/printable.h"
 
 namespace dl {
 namespace {
@@ -57,9 +58,10 @@ ExitStatus runIndex(const std::string& dbPath, const std::vector<std::string>& r
         IndexDb db(dbPath, IndexDb::Mode::Update);
         std::vector<std::string> problems;
         const std::vector<TreeDrawing> drawings = findDrawings(absRoots, problems);
-        for (const std::string& p : problems) std::cerr << kProgram << p << "\n";
+        for (const std::string& p : problems) std::cerr << kProgram << printable(p) << "\n";
         const IndexStats st = updateIndex(db, drawings);
-        for (const IndexFailure& f : st.failures) std::cerr << kProgram << f.path << ": " << f.message << "\n";
+        for (const IndexFailure& f : st.failures)
+            std::cerr << kProgram << printable(f.path) << ": " << printable(f.message) << "\n";
         std::cout << "index: " << st.found << " drawings (" << st.added << " added, " << st.updated << " updated, "
                   << st.unchanged << " unchanged, " << st.removed << " removed, " << st.failed << " failed) in "
                   << dbPath << "\n";
@@ -70,26 +72,24 @@ ExitStatus runIndex(const std::string& dbPath, const std::vector<std::string>& r
     }
 }
 
-ExitStatus runSearch(const std::string& dbPath, const std::string& query) {
+ExitStatus runSearch(const std::string& dbPath, const std::string& query, QuerySyntax syntax) {
     if (query.find_first_not_of(" \t\r\n") == std::string::npos) {
         std::cerr << kProgram << "--search needs some text to look for\n";
         return ExitStatus::UsageOrIo;
     }
     try {
         const IndexDb db(dbPath, IndexDb::Mode::Read);
-        const std::vector<TextHit> hits = searchText(db, query, kSearchHitLimit + 1);
+        const std::vector<TextHit> hits = searchText(db, query, kSearchHitLimit + 1, syntax);
         const std::size_t shown = std::min<std::size_t>(hits.size(), kSearchHitLimit);
         for (std::size_t i = 0; i < shown; ++i) {
             const TextHit& h = hits[i];
-            std::cout << h.path << '\t' << h.text << '\t' << twoDecimals(h.x) << '\t' << twoDecimals(h.y) << '\n';
+            std::cout << printable(h.path) << '\t' << printable(h.text) << '\t' << twoDecimals(h.x) << '\t'
+                      << twoDecimals(h.y) << '\n';
         }
         if (hits.size() > shown)
             std::cerr << kProgram << "more than " << kSearchHitLimit << " texts match; the best " << kSearchHitLimit
                       << " are shown\n";
         return ExitStatus::Ok;
-    } catch (const QueryError& e) {
-        std::cerr << kProgram << queryErrorMessage(e) << "\n";
-        return ExitStatus::UsageOrIo;
     } catch (const std::exception& e) {
         std::cerr << kProgram << e.what() << "\n";
         return ExitStatus::UsageOrIo;
@@ -112,7 +112,8 @@ ExitStatus runNear(const std::string& dbPath, const std::string& northText, cons
     }
     try {
         const IndexDb db(dbPath, IndexDb::Mode::Read);
-        for (const NearHit& h : drawingsNear(db, *north, *east, *radius)) std::cout << h.path << '\n';
+        for (const NearHit& h : drawingsNear(db, *north, *east, *radius))
+            std::cout << printable(h.path) << '\t' << twoDecimals(h.distance) << '\n';
         return ExitStatus::Ok;
     } catch (const std::exception& e) {
         std::cerr << kProgram << e.what() << "\n";
@@ -129,12 +130,14 @@ std::optional<ExitStatus> runIndexCommand(const std::vector<std::string>& args, 
         if (n < 2) usageError = "--index needs the index file and at least one folder";
         else return runIndex(args[1], {args.begin() + 2, args.end()});
     } else if (mode == "--search") {
-        if (n < 2) {
+        const bool match = n >= 1 && args[1] == "--match";
+        const std::size_t db = match ? 2 : 1;   // the database's argument
+        if (args.size() < db + 2) {
             usageError = "--search needs the index file and the text to look for";
         } else {
-            std::string query = args[2];
-            for (std::size_t i = 3; i < args.size(); ++i) query += " " + args[i];
-            return runSearch(args[1], query);
+            std::string query = args[db + 1];
+            for (std::size_t i = db + 2; i < args.size(); ++i) query += " " + args[i];
+            return runSearch(args[db], query, match ? QuerySyntax::FullText : QuerySyntax::Plain);
         }
     } else {
         if (n != 4) usageError = "--near needs the index file, NORTH, EAST and RADIUS";
