@@ -11,7 +11,6 @@ import filecmp
 import hashlib
 import io
 import os
-import re
 import resource
 import shutil
 import struct
