@@ -1,5 +1,6 @@
 #include "archive/manifest.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/text.h"
@@ -7,11 +8,13 @@
 namespace dl {
 namespace {
 
-constexpr const char* kHeader = "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256";
-constexpr std::size_t kColumns = 10;
+constexpr std::string_view kHeaderBefore = "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256";
+constexpr std::string_view kHeader =
+    "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options";
+constexpr std::size_t kColumnsBefore = 10, kColumns = 13;
 
-// One line a row: control characters in a message (a verifier may quote the bytes of a
-// damaged file) are written as spaces.
+// Messages stay on one line (a verifier may quote the bytes of a damaged file): control
+// characters are written as spaces. Paths are written exactly, quoted when they must be.
 std::string oneLine(std::string s) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
@@ -20,24 +23,33 @@ std::string oneLine(std::string s) {
 
 std::string sizeText(const InputFacts& f) { return f.size ? std::to_string(*f.size) : ""; }
 
-// The fields of one CSV line (quotes as RFC 4180 has them); none when a quote is left open.
-std::optional<std::vector<std::string>> fieldsOf(std::string_view line) {
+// The fields of the CSV record at the start of `csv` (quotes as RFC 4180 has them: a
+// quoted field may hold commas, quotes and line breaks), and `csv` moved past it. A line
+// break ends the record as "\n" or "\r\n". None when a quote is left open.
+std::optional<std::vector<std::string>> nextRecord(std::string_view& csv) {
     std::vector<std::string> fields(1);
     bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
+    std::size_t i = 0;
+    for (; i < csv.size(); ++i) {
+        const char c = csv[i];
         if (quoted) {
             if (c != '"') fields.back() += c;
-            else if (i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+            else if (i + 1 < csv.size() && csv[i + 1] == '"') fields.back() += '"', ++i;
             else quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
             fields.emplace_back();
+        } else if (c == '\n') {
+            break;
+        } else if (c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') {
+            ++i;
+            break;
         } else {
             fields.back() += c;
         }
     }
+    csv = csv.substr(std::min(i + 1, csv.size()));
     if (quoted) return std::nullopt;
     return fields;
 }
@@ -56,29 +68,59 @@ std::optional<InputFacts> factsOf(const std::string& size, const std::string& sh
     return InputFacts{n, sha};
 }
 
+std::optional<bool> yesNo(const std::string& s) {
+    if (s == "yes") return true;
+    if (s == "no") return false;
+    return std::nullopt;
+}
+
+// A row of either layout; none when a field does not read.
+std::optional<ManifestRow> rowOf(const std::vector<std::string>& f) {
+    if (f.size() != kColumns && f.size() != kColumnsBefore) return std::nullopt;
+    const auto entities = number(f[2]);
+    const auto pl1 = factsOf(f[4], f[5]), pl2 = factsOf(f[6], f[7]), crd = factsOf(f[8], f[9]);
+    if (!entities || !pl1 || !pl2 || !crd) return std::nullopt;
+    ManifestRow row{f[0], f[1], std::size_t(*entities), f[3], *pl1, *pl2, *crd};
+    if (f.size() == kColumns) {
+        const auto skipped = number(f[10]);
+        const auto cut = yesNo(f[11]);
+        if (!skipped || !cut) return std::nullopt;
+        row.skipped = static_cast<long long>(*skipped);
+        row.cut = *cut;
+        row.options = f[12];
+    }
+    return row;
+}
+
 }  // namespace
+
+std::string manifestOptions(Toggles toggles) {
+    if (toggles.stitchOn && toggles.sheetOn) return "stitch sheet";
+    return toggles.stitchOn ? "stitch" : toggles.sheetOn ? "sheet" : "";
+}
 
 std::string manifestCsv(const std::vector<ManifestRow>& rows) {
     std::string out = std::string(kHeader) + "\n";
     for (const ManifestRow& r : rows)
-        out += csvField(oneLine(r.path)) + "," + r.status + "," + std::to_string(r.entities) + "," + csvField(oneLine(r.issue)) + "," +
-               sizeText(r.pl1) + "," + r.pl1.sha256 + "," + sizeText(r.pl2) + "," + r.pl2.sha256 + "," + sizeText(r.crd) +
-               "," + r.crd.sha256 + "\n";
+        out += csvField(r.path) + "," + r.status + "," + std::to_string(r.entities) + "," + csvField(oneLine(r.issue)) +
+               "," + sizeText(r.pl1) + "," + r.pl1.sha256 + "," + sizeText(r.pl2) + "," + r.pl2.sha256 + "," +
+               sizeText(r.crd) + "," + r.crd.sha256 + "," + std::to_string(r.skipped) + "," + (r.cut ? "yes" : "no") +
+               "," + r.options + "\n";
     return out;
+}
+
+bool isManifest(std::string_view csv) {
+    std::string_view first = csv.substr(0, csv.find('\n'));
+    if (first.ends_with('\r')) first.remove_suffix(1);
+    return first == kHeader || first == kHeaderBefore;
 }
 
 std::vector<ManifestRow> parseManifest(std::string_view csv) {
     std::vector<ManifestRow> rows;
     while (!csv.empty()) {
-        const std::size_t end = csv.find('\n');
-        const std::string_view line = csv.substr(0, end);
-        csv = end == std::string_view::npos ? std::string_view() : csv.substr(end + 1);
-        const auto f = fieldsOf(line);
-        if (!f || f->size() != kColumns || line == kHeader) continue;
-        const auto entities = number((*f)[2]);
-        const auto pl1 = factsOf((*f)[4], (*f)[5]), pl2 = factsOf((*f)[6], (*f)[7]), crd = factsOf((*f)[8], (*f)[9]);
-        if (!entities || !pl1 || !pl2 || !crd) continue;
-        rows.push_back(ManifestRow{(*f)[0], (*f)[1], std::size_t(*entities), (*f)[3], *pl1, *pl2, *crd});
+        const auto fields = nextRecord(csv);
+        if (!fields) continue;
+        if (auto row = rowOf(*fields)) rows.push_back(std::move(*row));   // the header reads as no row
     }
     return rows;
 }

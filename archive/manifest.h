@@ -1,10 +1,13 @@
 // The manifest of a folder conversion, OUTDIR/manifest.csv: a row per drawing in path
-// order, with what became of it and the sizes and SHA-256 digests of its input files, so
-// that a later run can pass over drawings whose inputs have not changed.
+// order, with what became of it, the sizes and SHA-256 digests of its input files and
+// the options its DXF was made with, so that a later run can pass over drawings whose
+// inputs and options have not changed.
 //
-//   path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256
+//   path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options
 //
-// An input file a drawing does not have leaves its size and digest empty.
+// An input file a drawing does not have leaves its size and digest empty. Manifests
+// written before the last three columns existed are read as well: their rows count as
+// made without options and without damage.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +16,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model.h"
+
 namespace dl {
 
 inline constexpr const char* kManifestName = "manifest.csv";
 
 // A status as the manifest writes it.
 inline constexpr const char* kStatusOk = "ok";
-inline constexpr const char* kStatusNotVerified = "not verified";
-inline constexpr const char* kStatusFailed = "failed";
+inline constexpr const char* kStatusNotVerified = "not verified";   // written; the verifier found an issue
+inline constexpr const char* kStatusDamaged = "damaged";            // written; records were lost
+inline constexpr const char* kStatusEmpty = "empty";                // written; nothing to draw
+inline constexpr const char* kStatusFailed = "failed";              // nothing written
+// Written by older versions for drawings a run passed over (what became of them is not
+// known); still read, and such rows are still passed over while nothing changes.
 inline constexpr const char* kStatusSkipped = "skipped";
 
 struct InputFacts {
@@ -30,17 +39,29 @@ struct InputFacts {
 };
 
 struct ManifestRow {
-    std::string path;      // the PL1 below its root folder
+    std::string path;      // the PL1 below its root folder, exactly as named (any byte but NUL)
     std::string status;
     std::size_t entities = 0;
-    std::string issue;     // the first verifier issue, or why the drawing failed
+    std::string issue;     // the first verifier issue, what was lost, or why the drawing failed
     InputFacts pl1, pl2, crd;
+    long long skipped = 0;   // records that could not be decoded
+    bool cut = false;        // the PL1 file stops short of records it announces
+    std::string options;     // the options the DXF was made with (manifestOptions)
 };
+
+// The options column of a DXF made under the toggles: the words "stitch" and "sheet" of
+// the toggles that are on, in that order, joined by a space ("" for neither).
+std::string manifestOptions(Toggles toggles);
 
 std::string manifestCsv(const std::vector<ManifestRow>& rows);
 
-// The rows of a manifest this program wrote; lines that do not read as rows are passed
+// Whether the text begins with the header line of a manifest this program writes, or
+// wrote before the last columns existed: the one sign that a file is a manifest.
+bool isManifest(std::string_view csv);
+
+// The rows of a manifest this program wrote; records that do not read as rows are passed
 // over (a manifest edited by hand or cut short loses only those drawings' skipping).
+// A quoted field may span lines.
 std::vector<ManifestRow> parseManifest(std::string_view csv);
 
 }  // namespace dl

@@ -40,8 +40,29 @@ std::map<std::string, std::vector<std::string>> filesByFolder(const fs::path& ro
 
 std::string joined(const std::string& folder, const std::string& name) { return folder.empty() ? name : folder + "/" + name; }
 
+// The drawing's files of one ending, `file` (its PL1 or PL2) and those it replaced, in
+// name order (the order of `names`).
+std::vector<std::size_t> filesOfEnding(const DrawingFiles& d, const std::optional<std::size_t>& file,
+                                       const std::vector<std::string>& names) {
+    if (!file) return {};
+    std::vector<std::size_t> out{*file};
+    for (std::size_t i : d.replaced)
+        if (fileExtension(names[i]) == fileExtension(names[*file])) out.push_back(i);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "A.PL1 and A.pl1 name one drawing — not read; rename or remove one"
+std::string clashText(const std::vector<std::string>& names, const std::vector<std::size_t>& files) {
+    std::string list;
+    for (std::size_t k = 0; k < files.size(); ++k)
+        list += (k == 0 ? "" : k + 1 == files.size() ? " and " : ", ") + names[files[k]];
+    return list + " name one drawing \u2014 not read; rename or remove " + (files.size() == 2 ? "one" : "all but one");
+}
+
 // The drawings of one folder: its files paired by stem, each with the folder's CRD file
 // (the last by name, as on the command line). `folder` is the folder below its root.
+// A drawing with a clash gives one entry per PL1 file, each with the clash.
 std::vector<TreeDrawing> drawingsInFolder(const fs::path& dir, const std::string& folder, std::vector<std::string> names) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return utf16Less(a, b); });
     std::string crd;
@@ -50,20 +71,26 @@ std::vector<TreeDrawing> drawingsInFolder(const fs::path& dir, const std::string
     std::vector<TreeDrawing> out;
     for (const DrawingFiles& d : groupDrawingFiles(names)) {
         TreeDrawing t;
-        t.rel = joined(folder, names[*d.pl1]);
         t.stem = d.stem;
-        t.pl1 = (dir / names[*d.pl1]).string();
         if (d.pl2) t.pl2 = (dir / names[*d.pl2]).string();
         if (!crd.empty()) t.crd = (dir / crd).string();
-        out.push_back(std::move(t));
+        const std::vector<std::size_t> pl1s = filesOfEnding(d, d.pl1, names), pl2s = filesOfEnding(d, d.pl2, names);
+        for (const auto* files : {&pl1s, &pl2s})
+            if (files->size() > 1) t.clash += (t.clash.empty() ? "" : "; ") + clashText(names, *files);
+        for (std::size_t i : pl1s) {
+            t.rel = joined(folder, names[i]);
+            t.pl1 = (dir / names[i]).string();
+            out.push_back(t);
+        }
     }
     return out;
 }
 
 }  // namespace
 
-std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std::vector<std::string>& problems) {
-    std::vector<TreeDrawing> out;
+std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std::vector<std::string>& problems,
+                                      std::vector<TreeDrawing>* clashing) {
+    std::vector<TreeDrawing> out, clashes;
     std::set<std::string> taken;
     for (const std::string& rootText : roots) {
         const fs::path root(rootText);
@@ -75,15 +102,25 @@ std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std
         std::vector<TreeDrawing> found;
         for (auto& [folder, names] : filesByFolder(root, problems))
             for (TreeDrawing& t : drawingsInFolder(root / folder, folder, std::move(names))) found.push_back(std::move(t));
+        std::set<std::string> told;   // each clash once: it has an entry per PL1 file
         for (TreeDrawing& t : found) {
             if (!taken.insert(t.rel).second) {
-                problems.push_back(t.pl1 + ": passed over — an earlier folder has " + t.rel);
+                problems.push_back(t.pl1 + ": passed over \u2014 an earlier folder has " + t.rel);
                 continue;
             }
-            out.push_back(std::move(t));
+            if (t.clash.empty()) {
+                out.push_back(std::move(t));
+                continue;
+            }
+            const std::string where = fs::path(t.pl1).parent_path().string() + ": " + t.clash;
+            if (told.insert(where).second) problems.push_back(where);
+            clashes.push_back(std::move(t));
         }
     }
-    std::sort(out.begin(), out.end(), [](const TreeDrawing& a, const TreeDrawing& b) { return utf16Less(a.rel, b.rel); });
+    const auto byPath = [](const TreeDrawing& a, const TreeDrawing& b) { return utf16Less(a.rel, b.rel); };
+    std::sort(out.begin(), out.end(), byPath);
+    std::sort(clashes.begin(), clashes.end(), byPath);
+    if (clashing) *clashing = std::move(clashes);
     return out;
 }
 

@@ -30,6 +30,10 @@ void decodeAzimuthLine(Walk& w, int layer, Payload pl) {
     char lt = 'A';
     if (pl.len >= 27 && pl.p[26] >= 'A' && pl.p[26] <= 'Z') lt = static_cast<char>(pl.p[26]);
     if (!sane(x1, y1) || !(length >= 0 && length < 1e5)) return w.skip(SkipReason::BadValues);
+    // An azimuth that is not a finite number (only damage gives one) leaves the end point
+    // and the arrowhead without a value: no reader can place such a line, so the record
+    // gives none, as an arc or a text without finite values gives no DXF entity.
+    if (!std::isfinite(az)) return w.skip(SkipReason::BadAzimuth);
     const double d = length * w.scale;
     const double sa = std::sin(az), ca = std::cos(az);
     const double x2 = x1 + sa * d, y2 = y1 + ca * d;

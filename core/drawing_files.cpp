@@ -58,7 +58,9 @@ std::vector<DrawingFiles> groupDrawingFiles(const std::vector<std::string>& name
         const std::string stem = names[i].substr(0, names[i].size() - 4);
         DrawingFiles& g = groups[stem];
         g.stem = stem;
-        (ending == 1 ? g.pl1 : g.pl2) = i;
+        std::optional<std::size_t>& file = ending == 1 ? g.pl1 : g.pl2;
+        if (file) g.replaced.push_back(*file);
+        file = i;
     }
     std::vector<DrawingFiles> out;
     for (auto& [stem, g] : groups)

@@ -16,6 +16,7 @@ struct DrawingFiles {
     std::string stem;
     std::optional<std::size_t> pl1;  // index into the names handed in
     std::optional<std::size_t> pl2;
+    std::vector<std::size_t> replaced;  // earlier files of the stem with an ending taken by a later one
 };
 
 // The drawings that have a PL1 file, sorted by the UTF-16 code units of their stems.

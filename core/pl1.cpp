@@ -11,8 +11,9 @@ namespace {
 
 // The chain is collected whole before any page is scanned. A page is used only when
 // it lies wholly inside the file; the first offset that is 0, repeats, or runs past
-// the end closes the chain.
-std::vector<std::size_t> collectPageChain(Bytes pl1) {
+// the end closes the chain. `cut` is set when the chain runs past the end: a file cut
+// short, unless it holds nothing beyond the file header (an empty file is not cut).
+std::vector<std::size_t> collectPageChain(Bytes pl1, bool& cut) {
     std::vector<std::size_t> chain;
     std::vector<bool> seen(pl1.size(), false);
     std::size_t off = kFirstPage;
@@ -21,6 +22,8 @@ std::vector<std::size_t> collectPageChain(Bytes pl1) {
         chain.push_back(off);
         off = rdU32(pl1.data() + off);
     }
+    const bool pastTheEnd = off != 0 && off + kPageSize > pl1.size();
+    cut = pastTheEnd && (!chain.empty() || pl1.size() > kFirstPage);
     return chain;
 }
 
@@ -29,19 +32,22 @@ struct Scanner {
     Pl1Store& out;
     ByteStringSet keys;
 
-    void scanPage(std::size_t page) {
+    // Frames the page's records; false when it yields fewer than its header counts.
+    bool scanPage(std::size_t page) {
         const std::uint8_t* p = pl1.data();
         const unsigned count = rdU16(p + page + 8);
         const unsigned used = rdU16(p + page + 10);
-        if (count == 0 || used < 1 || used > kPageSize) return;
+        if (count == 0) return true;
+        if (used < 1 || used > kPageSize) return false;
         const std::size_t end = page + std::min<std::size_t>(14 + used, kPageSize);
         std::size_t pos = page + 14;
-        for (unsigned read = 0; pos + 5 <= end && read < count; ++read) {
-            if (p[pos] != 0 || p[pos + 3] != 0) return;
+        unsigned read = 0;
+        for (; pos + 5 <= end && read < count; ++read) {
+            if (p[pos] != 0 || p[pos + 3] != 0) return false;
             const unsigned comp = p[pos + 4];
-            if (comp > 49) return;
+            if (comp > 49) return false;
             const std::size_t rlen = 51 - comp;
-            if (pos + 4 + rlen > end) return;
+            if (pos + 4 + rlen > end) return false;
             if (comp == kSettingsComp) {
                 out.settings[p[pos + 5]] = rdF64(p + pos + 6);
             } else {
@@ -49,6 +55,7 @@ struct Scanner {
             }
             pos += 4 + rlen;
         }
+        return read == count;
     }
 
     void takeRecord(std::size_t pos, std::size_t rlen) {
@@ -82,11 +89,12 @@ std::size_t expectedRecords(std::size_t chainLength, std::size_t fileSize) {
 
 Pl1Store parsePL1(Bytes pl1) {
     Pl1Store store;
-    const auto chain = collectPageChain(pl1);
+    const auto chain = collectPageChain(pl1, store.cut);
     const std::size_t expected = expectedRecords(chain.size(), pl1.size());
     Scanner scan{pl1, store, ByteStringSet(reinterpret_cast<const char*>(pl1.data()), expected)};
     reserveMapped(store.recs, expected, expected);
-    for (std::size_t page : chain) scan.scanPage(page);
+    for (std::size_t page : chain)
+        if (!scan.scanPage(page)) store.cut = true;
     return store;
 }
 

@@ -27,6 +27,11 @@ struct Pl1Record {
 struct Pl1Store {
     std::vector<Pl1Record> recs;
     std::map<int, double> settings;  // settings index -> value exactly as stored
+    // The file stops short of records it announces: the chain leads to a page that runs
+    // past the end of the file (a file cut short), or a page yields fewer records than
+    // its header counts (its records break off at bytes that are not a record). The
+    // records read are kept all the same; this only says that others were lost.
+    bool cut = false;
 };
 
 // The one whole-file failure: a two-byte-body record ending at the file's last byte
@@ -40,7 +45,7 @@ constexpr std::size_t kFirstPage = 1024;
 constexpr std::uint8_t kSettingsComp = 0x29;
 
 // Walks the page chain and frames the records. Damaged pages and records are passed
-// over silently; throws Pl1Error only in the case described above.
+// over, and `cut` says so; throws Pl1Error only in the case described above.
 Pl1Store parsePL1(Bytes pl1);
 
 }  // namespace dl

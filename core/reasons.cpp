@@ -10,6 +10,7 @@ std::string_view skipSuffix(SkipReason r) {
         case SkipReason::VertexRef: return ":ref";
         case SkipReason::VertexValues: return ":verts";
         case SkipReason::SplineBudget: return ":budget";
+        case SkipReason::BadAzimuth: return ":az";
         case SkipReason::UnknownType: return ":?";
         case SkipReason::Fault: return ":ex";
     }

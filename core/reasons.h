@@ -20,6 +20,7 @@ enum class SkipReason {
     VertexRef,      // "{type}:ref"     the vertex count is out of range or the array runs past the pool
     VertexValues,   // "{type}:verts"   a vertex is out of range or not a number
     SplineBudget,   // "{type}:budget"  the drawing has used up its spline points
+    BadAzimuth,     // "{type}:az"      the direction is not a finite number: the line has no end
     UnknownType,    // "{type}:?"       no decoder takes the type letter, or not at this length
     Fault,          // "{type}:ex"      the decoder failed (only an internal fault does this)
 };

@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/reasons.h"
 #include "export/dxf.h"
 #include "export/verify.h"
 
@@ -26,6 +27,9 @@ DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, con
             out.detail = "line " + std::to_string(issues.front().line) + ": " + issues.front().msg;
         }
         out.entities = list.size();
+        for (const auto& [key, n] : m.skip) out.skipped += n;
+        out.needPoints = countSkipped(m, SkipReason::PointRef);
+        out.cut = m.pl1Cut;
         out.item = ZipItem{stem + ".dxf", std::move(text)};
     } catch (const std::exception& e) {
         // A drawing that cannot be built or written is left out and listed by its stem.

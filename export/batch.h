@@ -63,6 +63,9 @@ struct DrawingOutcome {
     std::optional<std::string> failure;
     std::size_t entities = 0;   // in the DXF
     std::string detail;         // the first verifier issue ("line 12: message"), or why it failed
+    long long skipped = 0;      // records that could not be decoded (the model's skip counters)
+    long long needPoints = 0;   // of them, those that name points neither the PL2 nor the CRD gives
+    bool cut = false;           // the PL1 file stops short of records it announces
 };
 
 // Build, assemble under the toggles, write and verify one drawing. Never throws for a

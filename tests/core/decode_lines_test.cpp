@@ -1,8 +1,10 @@
 // Lines and polylines: 'l' azimuth lines with arrowheads, 'L' point lines, 'V' splines.
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/geometry.h"
+#include "core/reasons.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;
@@ -170,4 +172,17 @@ TEST(NcSpline, PassesThroughKeptPointsAndDropsNearDuplicates) {
     // Non-finite input comes back unchanged.
     const std::vector<Pt> huge{{0, 0}, {1e300, 1e300}, {-1e300, 1e300}};
     EXPECT_EQ(ncSpline(huge, 9), huge);
+}
+
+// A line whose azimuth is not a finite number has no end point: it is counted, not drawn
+// (its arrowhead with it), and every other record is decoded as before.
+TEST(LineRecord, AzimuthThatIsNotAFiniteNumberGivesNoLine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Model m = buildRecs({lineRec(0, 0, nan, 1, 'A', 1, 0.5f), lineRec(0, 0, inf, 1), lineRec(0, 0, -inf, 1),
+                               lineRec(0, 0, 1e30f, 1), arcRec(5, 5, nan, 1, 2)});
+    EXPECT_EQ(count(m.skip, "l:az"), 3);
+    ASSERT_EQ(m.ents.size(), 2u);   // the huge but finite azimuth, and the arc
+    const Line& l = as<Line>(m.ents[0]);
+    EXPECT_TRUE(std::isfinite(l.x2) && std::isfinite(l.y2));
+    EXPECT_EQ(countSkipped(m, SkipReason::BadAzimuth), 3);
 }

@@ -189,3 +189,40 @@ TEST(Pl1Store, TwoByteBodyAtTheEndOfTheFileFailsTheRead) {
     EXPECT_EQ(s.recs.back().type, 'Q');
     EXPECT_EQ(s.recs.back().plen, -1);
 }
+
+TEST(Pl1Store, CutSaysThatAnnouncedRecordsWereLost) {
+    Pl1Builder three;
+    for (int page = 0; page < 3; ++page) three.newPage().add(1, tagged(static_cast<std::uint8_t>(page + 1)));
+    const auto with = [&](auto change) {
+        Pl1Builder b = three;
+        Buf file;
+        change(b, file);
+        return file.empty() ? b.build() : file;
+    };
+    const auto truncated = [&](std::size_t size) {
+        return with([&](Pl1Builder& b, Buf& f) { f = b.build(), f.resize(size); });
+    };
+    struct Case {
+        const char* what;
+        Buf file;
+        bool cut;
+        std::vector<int> tags;
+    } cases[] = {
+        {"whole file", three.build(), false, {1, 2, 3}},
+        {"no bytes", Buf{}, false, {}},
+        {"the file header alone", Buf(1024, 0), false, {}},
+        {"ends inside the first page", truncated(1500), true, {}},
+        {"ends inside the third page", truncated(3072 + 200), true, {1, 2}},
+        {"ends where the third page would begin", truncated(3072), true, {1, 2}},
+        {"the chain loops back", with([](Pl1Builder& b, Buf&) { b.pages[1].next = 1024; }), false, {1, 2}},
+        {"a page counts fewer records than it holds", with([](Pl1Builder& b, Buf&) { b.pages[0].count = 0; }), false, {2, 3}},
+        {"a page counts more records than it holds", with([](Pl1Builder& b, Buf&) { b.pages[1].count = 2; }), true, {1, 2, 3}},
+        {"a record's frame is broken", with([](Pl1Builder& b, Buf&) { b.pages[1].body[0] = 1; }), true, {1, 3}},
+        {"used beyond the page", with([](Pl1Builder& b, Buf&) { b.pages[2].used = 1025; }), true, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        const Pl1Store s = parse(c.file);
+        EXPECT_EQ(s.cut, c.cut) << c.what;
+        EXPECT_EQ(tags(s, c.file), c.tags) << c.what;
+    }
+}

@@ -1,5 +1,6 @@
 #include "tools/convert/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -60,6 +61,15 @@ mode_t modeFor(const std::string& path) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The one rule for the temporary files' names: ".NAME" + kTempMark + six characters that
+// mkstemp fills in with letters and digits.
+constexpr std::string_view kTempMark = ".draftlens-";
+constexpr std::size_t kTempUnique = 6;
+
+std::string temporaryTemplateFor(const std::string& path) {
+    return directoryOf(path) + "/." + fileNameOf(path) + std::string(kTempMark) + std::string(kTempUnique, 'X');
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -136,7 +146,7 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& err) {
-    const std::string tmpl = directoryOf(path) + "/." + fileNameOf(path) + ".XXXXXX";
+    const std::string tmpl = temporaryTemplateFor(path);
     if (tmpl.size() >= sizeof gTempPath[0]) {
         err = "cannot write " + path + ": path too long";
         return false;
@@ -162,6 +172,26 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     gTempState[slot] = 0;
     return error == 0;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+    const std::size_t fixed = 1 + kTempMark.size() + kTempUnique;   // ".", the mark, the unique part
+    if (name.size() <= fixed || name.front() != '.') return false;
+    const std::string_view unique = name.substr(name.size() - kTempUnique);
+    const bool alnum = std::all_of(unique.begin(), unique.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    return alnum && name.substr(name.size() - kTempUnique - kTempMark.size(), kTempMark.size()) == kTempMark;
+}
+
+void removeLeftoverTemporaryFiles(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (isTemporaryFileName(it->path().filename().string()) && it->symlink_status(kind).type() ==
+                                                                          std::filesystem::file_type::regular)
+            std::filesystem::remove(it->path(), kind);
+    }
 }
 
 void removeTemporaryFilesOnSignal() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dl {
@@ -39,7 +40,17 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 // Writes the bytes to a temporary file beside `path` and renames it over `path`, so that
 // `path` is either left as it was or replaced whole. On failure returns false with `err`
 // set, and the temporary file is gone. Safe to call from several threads at once.
+// The temporary file is named ".NAME.draftlens-XXXXXX" (NAME the file name of `path`,
+// the six X's letters and digits that make it unique).
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& err);
+
+// Whether a file name is that of a temporary file of writeFileAtomically.
+bool isTemporaryFileName(std::string_view name);
+
+// Removes the temporary files of writeFileAtomically that a killed program left in the
+// folder (not below it): regular files whose names isTemporaryFileName accepts, and no
+// other file. A folder that cannot be read is left alone.
+void removeLeftoverTemporaryFiles(const std::string& folder);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove a temporary file that is being written before
 // the program ends, so an interrupted run leaves nothing half-written behind.

@@ -8,11 +8,13 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <unistd.h>
 
 #include "archive/manifest.h"
 #include "archive/tree.h"
+#include "core/drawing_files.h"
 #include "core/sha256.h"
 #include "export/batch.h"
 #include "tools/convert/files.h"
@@ -49,12 +51,46 @@ std::string outputOf(const std::string& outDir, const TreeDrawing& d) {
     return (fs::path(outDir) / fs::path(d.rel).parent_path() / (d.stem + ".dxf")).string();
 }
 
+// A drawing is passed over when its inputs and options are those of its row and its DXF
+// is still there. A row of an older version without options counts as made without.
 bool unchangedSince(const ManifestRow& before, const ManifestRow& now, const std::string& output) {
     const bool hadOutput = before.status == kStatusOk || before.status == kStatusNotVerified ||
+                           before.status == kStatusDamaged || before.status == kStatusEmpty ||
                            before.status == kStatusSkipped;
     std::error_code ec;
     return hadOutput && before.pl1 == now.pl1 && before.pl2 == now.pl2 && before.crd == now.crd &&
-           fs::is_regular_file(output, ec);
+           before.options == now.options && fs::is_regular_file(output, ec);
+}
+
+// What the drawing lost, or "": "2 records need points the PL2 and CRD files do not
+// give; 3 records could not be read; the PL1 file stops short".
+std::string lossText(const DrawingOutcome& o) {
+    const auto records = [](long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+    std::vector<std::string> parts;
+    if (o.needPoints > 0) parts.push_back(records(o.needPoints) + " need points the PL2 and CRD files do not give");
+    if (o.skipped > o.needPoints) parts.push_back(records(o.skipped - o.needPoints) + " could not be read");
+    if (o.cut) parts.push_back("the PL1 file stops short");
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
+    return text;
+}
+
+// The status and issue of a drawing whose DXF was written. A DXF that does not verify
+// says so first (the issue is the verifier's); then a drawing with nothing to draw, then
+// one that lost records (the issue says what was lost).
+void judge(ManifestRow& row, const DrawingOutcome& o) {
+    const std::string lost = lossText(o);
+    if (o.failure) {
+        row.status = kStatusNotVerified;
+    } else if (o.entities == 0) {
+        row.status = kStatusEmpty;
+        row.issue = "nothing to draw" + (lost.empty() ? "" : "; " + lost);
+    } else if (!lost.empty()) {
+        row.status = kStatusDamaged;
+        row.issue = lost;
+    } else {
+        row.status = kStatusOk;
+    }
 }
 
 struct TreeRun {
@@ -64,45 +100,51 @@ struct TreeRun {
     std::map<std::string, ManifestRow> before;   // the last run's rows by path
     BuildWork build;   // each drawing's share of the cores: the workers already fill them
 
-    ManifestRow convertOne(const TreeDrawing& d) const;
+    // The drawing's row, and whether it was passed over as unchanged (its row is then
+    // the last run's).
+    std::pair<ManifestRow, bool> convertOne(const TreeDrawing& d) const;
 };
 
-ManifestRow TreeRun::convertOne(const TreeDrawing& d) const {
+std::pair<ManifestRow, bool> TreeRun::convertOne(const TreeDrawing& d) const {
     ManifestRow row;
     row.path = d.rel;
+    row.options = manifestOptions(toggles);
+    if (!d.clash.empty()) {
+        row.status = kStatusFailed;
+        row.issue = d.clash;
+        return {row, false};
+    }
     Input pl1, pl2, crd;
     std::string err;
     if (!readInput(d.pl1, pl1, err) || !readInput(d.pl2, pl2, err) || !readInput(d.crd, crd, err)) {
         row.status = kStatusFailed;
         row.issue = err;
-        return row;
+        return {row, false};
     }
     row.pl1 = pl1.facts, row.pl2 = pl2.facts, row.crd = crd.facts;
     const std::string output = outputOf(outDir, d);
-    if (const auto old = before.find(d.rel); !force && old != before.end() && unchangedSince(old->second, row, output)) {
-        row.status = kStatusSkipped;
-        row.entities = old->second.entities;
-        row.issue = old->second.issue;
-        return row;
-    }
+    if (const auto old = before.find(d.rel); !force && old != before.end() && unchangedSince(old->second, row, output))
+        return {old->second, true};
     const CrdPoints points = d.crd.empty() ? CrdPoints() : parseCRD(Bytes(crd.bytes));
     DrawingOutcome o = convertDrawing(d.stem, Bytes(pl1.bytes), Bytes(pl2.bytes), d.crd.empty() ? nullptr : &points,
                                       toggles, build);
     row.entities = o.entities;
     row.issue = o.detail;
+    row.skipped = o.skipped;
+    row.cut = o.cut;
     if (!o.item) {
         row.status = kStatusFailed;
-        return row;
+        return {row, false};
     }
     std::error_code ec;
     fs::create_directories(fs::path(output).parent_path(), ec);
     if (!writeFileAtomically(output, asBytes(o.item->data), err)) {
         row.status = kStatusFailed;
         row.issue = err;
-        return row;
+        return {row, false};
     }
-    row.status = o.failure ? kStatusNotVerified : kStatusOk;
-    return row;
+    judge(row, o);
+    return {row, false};
 }
 
 // What the workers share: the rows finished so far, and when the manifest and the
@@ -141,23 +183,74 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds) {
     return buf;
 }
 
-std::map<std::string, ManifestRow> lastRun(const std::string& outDir) {
+// The last run's rows by path; none for a first run. A manifest.csv that this program
+// did not write is not replaced: none, with `err` set.
+std::optional<std::map<std::string, ManifestRow>> lastRun(const std::string& outDir, std::string& err) {
     std::map<std::string, ManifestRow> rows;
-    std::string err;
-    const auto bytes = readWholeFile((fs::path(outDir) / kManifestName).string(), err);
-    if (!bytes) return rows;   // a first run
+    const std::string path = (fs::path(outDir) / kManifestName).string();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return rows;   // a first run
+    const auto bytes = readWholeFile(path, err);
+    if (!bytes) return std::nullopt;
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!isManifest(text)) {
+        err = path + " is not a manifest of draftlens-convert \u2014 left as it is; move it or convert into another folder";
+        return std::nullopt;
+    }
     for (ManifestRow& r : parseManifest(text)) rows[r.path] = std::move(r);
     return rows;
+}
+
+// Every drawing found and every drawing with a clash (it is listed as failed), in path order.
+std::vector<TreeDrawing> drawingsBelow(const std::vector<std::string>& roots) {
+    std::vector<std::string> problems;
+    std::vector<TreeDrawing> clashing;
+    std::vector<TreeDrawing> drawings = findDrawings(roots, problems, &clashing);
+    for (const std::string& p : problems) complain(p);
+    drawings.insert(drawings.end(), clashing.begin(), clashing.end());
+    std::sort(drawings.begin(), drawings.end(),
+              [](const TreeDrawing& a, const TreeDrawing& b) { return utf16Less(a.rel, b.rel); });
+    return drawings;
+}
+
+// The temporary files that a killed run's writes left in the folders this run writes to.
+void removeLeftovers(const std::string& outDir, const std::vector<TreeDrawing>& drawings) {
+    std::set<std::string> folders{outDir};
+    for (const TreeDrawing& d : drawings) folders.insert(fs::path(outputOf(outDir, d)).parent_path().string());
+    for (const std::string& f : folders) removeLeftoverTemporaryFiles(f);
+}
+
+// "tree: 5 drawings → out/: 3 ok, 1 not verified, 0 damaged, 0 empty, 1 failed; 4 unchanged (2 workers, 0.3 s)"
+std::string closingLine(const std::vector<ManifestRow>& rows, std::size_t unchanged, const std::string& outDir,
+                        unsigned workers, double seconds) {
+    std::map<std::string, std::size_t> count;
+    for (const ManifestRow& r : rows) ++count[r.status];
+    std::string line = "tree: " + std::to_string(rows.size()) + " drawings \u2192 " + outDir + ": ";
+    for (const std::string status : {kStatusOk, kStatusNotVerified, kStatusDamaged, kStatusEmpty, kStatusFailed})
+        line += (status == kStatusOk ? "" : ", ") + std::to_string(count[status]) + " " + status;
+    if (count[kStatusSkipped] > 0)   // rows of older versions that were passed over
+        line += ", " + std::to_string(count[kStatusSkipped]) + " " + kStatusSkipped;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    return line + "; " + std::to_string(unchanged) + " unchanged (" + std::to_string(workers) +
+           (workers == 1 ? " worker, " : " workers, ") + time + ")";
+}
+
+ExitStatus exitStatusOf(const std::vector<ManifestRow>& rows) {
+    ExitStatus worst = ExitStatus::Ok;
+    for (const ManifestRow& r : rows) {
+        if (r.status == kStatusFailed) return ExitStatus::DrawingFailed;
+        if (r.status == kStatusNotVerified || r.status == kStatusDamaged || r.status == kStatusEmpty)
+            worst = ExitStatus::VerifyIssues;
+    }
+    return worst;
 }
 
 }  // namespace
 
 ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& roots, Toggles toggles,
                    const TreeArgs& args) {
-    std::vector<std::string> problems;
-    const std::vector<TreeDrawing> drawings = findDrawings(roots, problems);
-    for (const std::string& p : problems) complain(p);
+    const std::vector<TreeDrawing> drawings = drawingsBelow(roots);
     if (drawings.empty()) {
         complain("no PL1 files below the folders given");
         return ExitStatus::UsageOrIo;
@@ -168,19 +261,28 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
         complain("cannot make folder " + outDir);
         return ExitStatus::UsageOrIo;
     }
+    std::string err;
+    auto before = lastRun(outDir, err);
+    if (!before) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
     removeTemporaryFilesOnSignal();
+    removeLeftovers(outDir, drawings);
 
-    TreeRun run{outDir, toggles, args.force, lastRun(outDir), {}};
+    TreeRun run{outDir, toggles, args.force, std::move(*before), {}};
     Progress progress;
     progress.rows.resize(drawings.size());
     const bool showProgress = ::isatty(STDERR_FILENO);
     std::atomic<std::size_t> next{0};
+    std::size_t unchanged = 0;
     const auto work = [&] {
         for (std::size_t i = next++; i < drawings.size(); i = next++) {
-            ManifestRow row = run.convertOne(drawings[i]);
+            auto [row, passedOver] = run.convertOne(drawings[i]);
             const std::lock_guard<std::mutex> hold(progress.lock);
             progress.rows[i] = std::move(row);
             ++progress.finished;
+            if (passedOver) ++unchanged;
             const auto now = Clock::now();
             if (now - progress.manifestAt >= kManifestEvery) {   // an interrupted run keeps what it finished
                 writeManifest(outDir, manifestNow(drawings, progress, run));
@@ -200,18 +302,9 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
 
     const std::vector<ManifestRow> rows = manifestNow(drawings, progress, run);
     const bool written = writeManifest(outDir, rows);
-    std::map<std::string, int> count;
-    for (const ManifestRow& r : rows) ++count[r.status];
     const double seconds = std::chrono::duration<double>(Clock::now() - progress.started).count();
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f s", seconds);
-    std::cout << "tree: " << rows.size() << " drawings \u2192 " << outDir << ": " << count[kStatusOk] << " ok, "
-              << count[kStatusNotVerified] << " not verified, " << count[kStatusFailed] << " failed, "
-              << count[kStatusSkipped] << " skipped (" << workers << (workers == 1 ? " worker, " : " workers, ") << time
-              << ")\n";
-    if (!written) return ExitStatus::UsageOrIo;
-    if (count[kStatusFailed] > 0) return ExitStatus::DrawingFailed;
-    return count[kStatusNotVerified] > 0 ? ExitStatus::VerifyIssues : ExitStatus::Ok;
+    std::cout << closingLine(rows, unchanged, outDir, workers, seconds) << "\n";
+    return written ? exitStatusOf(rows) : ExitStatus::UsageOrIo;
 }
 
 }  // namespace dl
