@@ -7,7 +7,7 @@ files=$1
 out=$2
 convert=${3:-}
 mkdir -p "$out/fuzz_model" "$out/fuzz_crd" "$out/fuzz_dxf_check" "$out/fuzz_zip" "$out/fuzz_base64" \
-         "$out/fuzz_file_names" "$out/fuzz_paint"
+         "$out/fuzz_file_names" "$out/fuzz_paint" "$out/fuzz_manifest"
 pack() {  # flags pl1 pl2 crd -> stdout, in the fuzz_model input layout
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
@@ -46,6 +46,16 @@ if [ -n "$convert" ]; then
     fi
     rm -rf "$tmp"
   done
+fi
+
+# The manifest of a folder conversion of the seed files, whole and cut off in a row.
+if [ -n "$convert" ]; then
+  tmp=$(mktemp -d)
+  if "$convert" -r -o "$tmp/out" "$files" >/dev/null 2>&1 || [ -e "$tmp/out/manifest.csv" ]; then
+    cp "$tmp/out/manifest.csv" "$out/fuzz_manifest/manifest.csv"
+    head -c 300 "$tmp/out/manifest.csv" > "$out/fuzz_manifest/manifest-cut.csv"
+  fi
+  rm -rf "$tmp"
 fi
 
 # The ZIP writer, base64 and the file-name rule get seeds built from the same files.

@@ -23,3 +23,7 @@ if(Qt6Gui_FOUND)
   set_target_properties(fuzz_paint PROPERTIES AUTORCC ON)
   target_link_libraries(fuzz_paint PRIVATE dl_core dl_lettering dl_export Qt6::Gui)
 endif()
+
+# The manifest a later folder-tree run reads back.
+dl_fuzz_target(fuzz_manifest fuzz_manifest.cpp)
+target_link_libraries(fuzz_manifest PRIVATE dl_archive)
