@@ -213,6 +213,19 @@ void PlotDialogTest::layoutLineAndButtonsFollowTheChoices() {
     QCOMPARE(p.enabledActions(), (QStringList{"btnPreview", "btnPrint", "btnSavePdf"}));
     QVERIFY(p.c<QPushButton>("btnSavePng")->toolTip().contains(QStringLiteral("PDF")));
 
+    // Tiles left out for having nothing on them are named, the first few of many.
+    PlotLayout sparse = l;
+    sparse.pages.resize(2);
+    sparse.leftOut = {"row 1, column 1"};
+    QVERIFY(layoutLine(sparse).endsWith(QStringLiteral("2 pages (%1 across, %2 down); 1 empty sheet left out (row 1, column 1)")
+                                            .arg(l.across)
+                                            .arg(l.down)));
+    sparse.leftOut.assign(9, "row 3, column 4");
+    QVERIFY2(layoutLine(sparse).endsWith(QStringLiteral("; 9 empty sheets left out (") +
+                                         QStringList(6, QStringLiteral("row 3, column 4")).join(QStringLiteral("; ")) +
+                                         QStringLiteral("; \u2026)")),
+             qPrintable(layoutLine(sparse)));
+
     // The plot follows the window's quarter turn: a turned view lies the other way round.
     p.c<QCheckBox>("chkTile")->setChecked(false);
     p.choose("cmbScale", "fit");
