@@ -195,18 +195,17 @@ DrawingContent contentOf(const Model& m) {
 
     // What the window shows with stitches and the sheet on: the sheet's texts stand at
     // their places in the world. A sheet that could not be placed stays in sheet units,
-    // so it is left out of the box of ground the drawing covers.
-    const std::vector<Entity> list = assembleModel(m, Toggles{true, true});
-    std::vector<Entity> world;
-    world.reserve(list.size());
-    for (const Entity& e : list) {
-        if (e.layer == kSheetLayer && !m.sheetTf) continue;
-        world.push_back(e);
-    }
+    // so the box of the drawing leaves it out of the ground the drawing covers.
+    const Toggles shown{true, true};
+    const std::vector<Entity> list = assembleModel(m, shown);
+    const Extents box = drawingBox(list, sheetPlaced(m, shown));
     // A drawing without entities has no ground: whatever its assembled list holds besides
-    // (a sheet frame about the origin) stands nowhere in particular.
-    const Extents box = extents(world);
-    if (!m.ents.empty() && finiteBox(box)) c.box = box;
+    // (a sheet frame about the origin) stands nowhere in particular; nor has one whose only
+    // content is a sheet in sheet units.
+    const bool onGround = sheetPlaced(m, shown) || std::any_of(m.ents.begin(), m.ents.end(), [](const Entity& e) {
+                              return e.layer != kSheetLayer;
+                          });
+    if (!m.ents.empty() && onGround && finiteBox(box)) c.box = box;
     for (const Entity& e : list)
         if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", "", shownText(t->s), t->x, t->y});
     return c;

@@ -139,4 +139,27 @@ Extents extents(const std::vector<const Entity*>& list) {
     return b;
 }
 
+namespace {
+
+template <typename Get>
+Extents boxLeavingOutUnplacedSheet(std::size_t n, bool sheetPlaced, Get get) {
+    Extents all, world;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entity& e = get(i);
+        widenBy(all, e);
+        if (sheetPlaced || e.layer != kSheetLayer) widenBy(world, e);
+    }
+    return world.empty() ? all : world;
+}
+
+}  // namespace
+
+Extents drawingBox(const std::vector<const Entity*>& shown, bool sheetPlaced) {
+    return boxLeavingOutUnplacedSheet(shown.size(), sheetPlaced, [&](std::size_t i) -> const Entity& { return *shown[i]; });
+}
+
+Extents drawingBox(const std::vector<Entity>& shown, bool sheetPlaced) {
+    return boxLeavingOutUnplacedSheet(shown.size(), sheetPlaced, [&](std::size_t i) -> const Entity& { return shown[i]; });
+}
+
 }  // namespace dl

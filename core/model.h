@@ -125,6 +125,10 @@ struct Toggles {
     bool sheetOn = false;
 };
 
+// Whether the title sheet stands in the world under these toggles: turned on and placed.
+// Otherwise its content (kSheetLayer) keeps its sheet units, near the origin.
+inline bool sheetPlaced(const Model& m, Toggles t) { return t.sheetOn && m.sheetTf.has_value(); }
+
 // The entity list shown and exported under the two toggles. The model is not changed.
 std::vector<Entity> assembleModel(const Model& m, Toggles t);
 Entity sheetToWorld(const Entity& e, const SheetTf& tf);
@@ -135,7 +139,7 @@ std::vector<Entity> sheetFrame(const SheetTf& tf);
 // visit(const Entity&). The one place that says what joins the list.
 template <typename Visit>
 void forEachAssembled(const Model& m, Toggles t, Visit visit) {
-    const bool placeSheet = t.sheetOn && m.sheetTf.has_value();
+    const bool placeSheet = sheetPlaced(m, t);
     for (const Entity& e : m.ents)
         if (!placeSheet || e.layer != kSheetLayer) visit(e);
     if (t.stitchOn)
@@ -166,5 +170,14 @@ Extents extents(const std::vector<Entity>& list);
 Extents extents(const std::vector<const Entity*>& list);
 // The box of the model's own entities (sheet content at its sheet coordinates).
 inline Extents extents(const Model& m) { return extents(m.ents); }
+
+// The box of the drawing: what a fit frames, a plot lays out and tiles cover, and what an
+// archive records as the ground a drawing covers. `shown` is the assembled list, or the
+// part of it on the shown layers. A sheet that is not placed lies in sheet units near the
+// origin, often thousands of feet from the survey at its world coordinates; the box of
+// both would frame mostly empty ground, so its content is left out, unless it is all
+// there is. It is still drawn, counted and exported where it lies.
+Extents drawingBox(const std::vector<const Entity*>& shown, bool sheetPlaced);
+Extents drawingBox(const std::vector<Entity>& shown, bool sheetPlaced);
 
 }  // namespace dl

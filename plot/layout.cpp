@@ -46,6 +46,18 @@ PlotLayout failed(std::string why) {
     return l;
 }
 
+PlotLayout failedDrawing(std::string why) {
+    PlotLayout l = failed(std::move(why));
+    l.drawingFault = true;
+    return l;
+}
+
+// "2 × 3 sheets", or past the most tiles a plot makes, only that it needs more.
+std::string sheetsText(int across, int down) {
+    if (across > kMostTiles || down > kMostTiles) return "more than " + std::to_string(kMostTiles) + " sheets";
+    return std::to_string(across) + " × " + std::to_string(down) + " sheets";
+}
+
 Pt turned(Pt d, double turn) {
     const double c = std::cos(turn), s = std::sin(turn);
     return {d.x * c - d.y * s, d.x * s + d.y * c};
@@ -111,20 +123,32 @@ Pt atWorld(const PlotPage& page, Pt paper) {
     return {page.centre.x + d.x, page.centre.y + d.y};
 }
 
+// "12.50" -> "12.5", "3.00" -> "3", "1.20e-9" -> "1.2e-9".
+std::string withoutTrailingZeros(std::string n) {
+    const std::size_t e = std::min(n.find('e'), n.size());
+    std::string mantissa = n.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0') mantissa.pop_back();
+        if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    return mantissa + n.substr(e);
+}
+
 std::string scaleText(double feetPerInch) {
-    std::string n = fixedDecimals(feetPerInch, 2);
-    while (n.back() == '0') n.pop_back();
-    if (n.back() == '.') n.pop_back();
-    return "1\" = " + n + "'";
+    return "1\" = " +
+           withoutTrailingZeros(feetPerInch >= 0.1 ? fixedDecimals(feetPerInch, 2) : threeSignificant(feetPerInch)) +
+           "'";
 }
 
 PlotLayout layoutPlot(const PlotRequest& request, const PlotContent& given, const Model& m,
                       const std::optional<SheetTf>& placedSheet) {
     const std::optional<Paper> named = paperNamed(request.paper, m);
     if (!named) return failed("unknown paper \"" + request.paper + "\"");
+    // Only the drawing's own sheet can have such a size: the drawing is at fault.
     if (!(named->w > 0 && named->h > 0 && named->w <= kLargestPaper && named->h <= kLargestPaper))
-        return failed("the paper " + named->name + " is larger than 200 inches a side");
-    if (named->w < 1 || named->h < 1) return failed("the paper " + named->name + " is smaller than 1 inch a side");
+        return failedDrawing("the paper " + named->name + " is larger than 200 inches a side");
+    if (named->w < 1 || named->h < 1)
+        return failedDrawing("the paper " + named->name + " is smaller than 1 inch a side");
     const bool onSheet = request.scale.kind == PlotScale::Sheet;
     if (onSheet && !placedSheet)
         return failed(m.sheetTf ? "scale \"sheet\" needs a placed title sheet (turn the sheet on)"
@@ -156,15 +180,15 @@ PlotLayout layoutPlot(const PlotRequest& request, const PlotContent& given, cons
     l.down = sheetsFor(onH, paper.h);
     const bool fits = l.across == 1 && l.down == 1;
     if (!fits)
-        l.note = "needs " + std::to_string(l.across) + " × " + std::to_string(l.down) + " sheets of " + paper.name +
-                 " at " + scaleText(l.feetPerInch);
+        l.note = "needs " + sheetsText(l.across, l.down) + " of " + paper.name + " at " + scaleText(l.feetPerInch);
 
     PlotPage page{paper.w, paper.h, content.centre, content.turn, 1 / l.feetPerInch, {paper.w / 2, paper.h / 2}, {}};
     if (fits || !request.tile) {
         l.pages.push_back(page);
         return l;
     }
-    if (l.across * l.down > kMostTiles) return failed(l.note + ": more than 1000 pages; choose a smaller scale");
+    if (l.across * l.down > kMostTiles)
+        return failed(l.note + ": more than 1000 pages; choose a larger paper, or more feet to the inch");
     // The tiles form one block centred on the content; each page shows its part of it.
     const double left = -(l.across * paper.w - (l.across - 1) * kTileOverlap) / 2;
     const double top = -(l.down * paper.h - (l.down - 1) * kTileOverlap) / 2;

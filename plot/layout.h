@@ -93,6 +93,9 @@ struct PlotLayout {
     int across = 1, down = 1;      // sheets the content needs at this scale
     std::string note;              // "needs 2 × 3 sheets of ARCH-D at 1" = 50'", or empty
     std::string error;             // why nothing can be plotted; then there are no pages
+    bool drawingFault = false;     // the error lies in the drawing (its own sheet's size, or
+                                   // nothing of it on the paper), not in the request
+    std::vector<std::string> leftOut;   // labels of the tiles left out, nothing falling on them
 };
 
 // Lays the content out. `scale` Sheet needs the sheet placed (`sheetTf`); its content is
@@ -100,7 +103,8 @@ struct PlotLayout {
 PlotLayout layoutPlot(const PlotRequest& request, const PlotContent& content, const Model& m,
                       const std::optional<SheetTf>& placedSheet);
 
-// "1\" = 50'": the scale as a plot states it (two decimals at most).
+// "1\" = 50'": the scale as a plot states it: two decimals at most from 0.1 foot an inch
+// on, three significant digits below ("1\" = 0.000423'").
 std::string scaleText(double feetPerInch);
 
 }  // namespace dl

@@ -16,6 +16,7 @@
 
 #include "core/version.h"
 #include "export/dxf.h"
+#include "plot/drawn_box.h"
 #include "viewer/paint.h"
 #include "viewer/style.h"
 
@@ -48,17 +49,19 @@ QColor paperColourOfPen(double pen) {
 StrokeStyle paperStyle(const ViewerState& s, const PlotLook& look, double dpi, bool searchable) {
     StrokeStyle st;
     st.unit = dpi / kPointsPerInch;
-    st.lineWidth = look.minPenMm / 25.4 * dpi;
+    st.lineWidth = kLeastPenMm / 25.4 * dpi;
     st.letterMinWidth = st.lineWidth;
     st.textMinPx = 0.5;      // lettering half a point tall is still drawn
     st.symbolMinPx = 0.5;
     st.penFloor = true;
     st.searchableText = searchable;
-    if (look.color && s.model)
-        for (const LayerGroup& g : s.byLayer) {
-            const auto def = s.model->layers.find(g.layer);
-            st.layerInk[g.layer] = paperColourOfPen(def != s.model->layers.end() ? def->second.pen : 7);
-        }
+    if (!s.model) return st;
+    for (const LayerGroup& g : s.byLayer) {
+        const auto def = s.model->layers.find(g.layer);
+        const double pen = def != s.model->layers.end() ? def->second.pen : 7;
+        st.layerWidth[g.layer] = look.pens.of(pen) / 25.4 * dpi;
+        if (look.color) st.layerInk[g.layer] = paperColourOfPen(pen);
+    }
     return st;
 }
 
@@ -87,6 +90,69 @@ void paintTileLabel(QPainter& p, const PlotJob& job, const PlotPage& page, doubl
                          QStringLiteral(" — ") + QString::fromStdString(job.layout.note);
     p.drawText(QPointF(kLabelInset * dpi, (page.paperH - kLabelInset) * dpi), text);
     p.restore();
+}
+
+// Where the i-th entity of a group can draw, as noted when the list was grouped (or
+// measured now, for a state put together without it).
+EntityReach reachAt(const ViewerState& s, std::size_t group, std::size_t i) {
+    const std::vector<const Entity*>& ents = s.byLayer[group].ents;
+    const bool noted = group < s.reach.size() && s.reach[group].size() == ents.size();
+    return noted ? s.reach[group][i] : entityReach(*ents[i]);
+}
+
+bool finiteReach(const EntityReach& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// Which pages anything shown falls on: the world box an entity can draw in, taken onto
+// the page, meets the paper. An entity whose box is not finite has no place on paper.
+// The pages of a layout share the centre, turn and scale; only where the centre lies on
+// each differs. The search ends once every page has something on it.
+std::vector<bool> pagesWithContent(const ViewerState& s, const std::vector<PlotPage>& pages) {
+    std::vector<bool> used(pages.size(), false);
+    if (pages.empty()) return used;
+    const PlotPage& first = pages.front();
+    const double c = std::cos(first.turn), sn = std::sin(first.turn), k = first.inchesPerFoot;
+    std::size_t empty = pages.size();
+    for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi) {
+        if (!layerShown(s, s.byLayer[gi].layer)) continue;
+        for (std::size_t i = 0; i < s.byLayer[gi].ents.size(); ++i) {
+            const EntityReach r = reachAt(s, gi, i);
+            if (!finiteReach(r)) continue;
+            // The box on paper, inches from where the centre lies, y downwards.
+            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+            for (const Pt corner : {Pt{r.x0, r.y0}, Pt{r.x1, r.y0}, Pt{r.x0, r.y1}, Pt{r.x1, r.y1}}) {
+                const double dx = corner.x - first.centre.x, dy = corner.y - first.centre.y;
+                const double px = (dx * c - dy * sn) * k, py = -(dx * sn + dy * c) * k;
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+            }
+            for (std::size_t p = 0; p < pages.size(); ++p) {
+                const PlotPage& page = pages[p];
+                if (used[p] || x1 + page.at.x < 0 || x0 + page.at.x > page.paperW || y1 + page.at.y < 0 ||
+                    y0 + page.at.y > page.paperH)
+                    continue;
+                used[p] = true;
+                if (--empty == 0) return used;
+            }
+        }
+    }
+    return used;
+}
+
+// Drops the pages nothing falls on; with none left, the layout fails.
+void leaveOutEmptyPages(PlotLayout& l, const ViewerState& s) {
+    const std::vector<bool> used = pagesWithContent(s, l.pages);
+    std::vector<PlotPage> kept;
+    for (std::size_t k = 0; k < l.pages.size(); ++k) {
+        if (used[k]) kept.push_back(l.pages[k]);
+        else l.leftOut.push_back(l.pages[k].label);
+    }
+    if (kept.empty()) {
+        l.error = "nothing of the drawing falls on " + l.paperName + " at " + scaleText(l.feetPerInch);
+        l.drawingFault = true;
+        l.leftOut.clear();
+    }
+    l.pages = std::move(kept);
 }
 
 void onlyGraveQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
@@ -124,10 +190,12 @@ ViewerState plotState(Model m, Toggles t, const QString& name) {
 }
 
 std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn) {
-    std::vector<const Entity*> shown;
-    for (const LayerGroup& g : s.byLayer)
-        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
-    return contentOfBox(extents(shown), turn);
+    Extents box = shownBox(s);
+    if (s.model && sheetPlaced(*s.model, toggles(s)) && layerShown(s, kSheetLayer))
+        for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi)
+            if (s.byLayer[gi].layer == kSheetLayer)
+                for (const Entity* e : s.byLayer[gi].ents) widenByDrawn(box, *e);
+    return contentOfBox(box, turn);
 }
 
 PlotContent currentView(const ViewerState& s, double W, double H) {
@@ -143,7 +211,9 @@ PlotContent currentView(const ViewerState& s, double W, double H) {
 PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const PlotContent& content) {
     static const Model kNoModel;
     const std::optional<SheetTf> placed = s.model && s.sheetOn ? s.model->sheetTf : std::nullopt;
-    return layoutPlot(request, content, s.model ? *s.model : kNoModel, placed);
+    PlotLayout l = layoutPlot(request, content, s.model ? *s.model : kNoModel, placed);
+    if (l.error.empty()) leaveOutEmptyPages(l, s);
+    return l;
 }
 
 void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
@@ -244,7 +314,14 @@ std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, doub
     if (job.layout.pages.empty()) return std::nullopt;
     const PlotPage& page = job.layout.pages.front();
     const double w = std::round(page.paperW * dpi), h = std::round(page.paperH * dpi);
-    if (!(dpi > 0) || !(w >= 1 && h >= 1 && w * h <= kMostPngPixels)) {
+    if (!(dpi > 0) || !(w >= 1 && h >= 1)) {
+        err = QStringLiteral("at %1 dpi the image would be empty (%2 × %3 pixels); choose a higher resolution")
+                  .arg(dpi, 0, 'g', 6)
+                  .arg(w, 0, 'f', 0)
+                  .arg(h, 0, 'f', 0);
+        return std::nullopt;
+    }
+    if (!(w * h <= kMostPngPixels)) {
         err = QStringLiteral("an image of %1 × %2 pixels is too large; choose a lower resolution")
                   .arg(w, 0, 'f', 0)
                   .arg(h, 0, 'f', 0);

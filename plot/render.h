@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "plot/layout.h"
+#include "plot/pens.h"
 #include "viewer/viewer_state.h"
 
 namespace dl {
@@ -38,7 +39,7 @@ private:
 
 struct PlotLook {
     bool color = false;       // pen colours by layer; otherwise black on white
-    double minPenMm = 0.13;   // no stroke on paper is thinner
+    PenWidths pens;           // the width of each layer's lines by its pen
 };
 
 // One drawing to plot: what is painted (the model, toggles and layer visibility of a
@@ -55,13 +56,15 @@ constexpr double kDefaultPngDpi = 150;
 // The state that plots a built model: assembled under the toggles, every layer shown.
 ViewerState plotState(Model m, Toggles t, const QString& name);
 
-// The content a plot frames: whatever the state draws on its shown layers (the world
-// turned `turn` radians), or the stage's current view.
+// The content a plot frames: the box of the drawing on the state's shown layers (the
+// world turned `turn` radians), a placed sheet with all its lettering and symbols, which
+// may reach past its frame; or the stage's current view.
 std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn);
 PlotContent currentView(const ViewerState& s, double W, double H);
 
 // The layout of a state's plot: the request, the content, the sheet placed only while
-// the state shows it.
+// the state shows it. No page is made that nothing shown falls on: tiles without any
+// are left out (and listed), and a plot of one such page fails (a fault of the drawing).
 PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const PlotContent& content);
 
 // Paints one page of a job on a painter whose device has `dpi` units per inch with the

@@ -104,13 +104,14 @@ void Canvas::resizeEvent(QResizeEvent*) {
     if (viewer_.state.model) draw();
 }
 
-// Frames what is drawn: the assembled list under the current toggles (stitch lines, the
-// placed sheet and its frame included), every layer whether shown or not.
+// Frames what is shown: the box of the drawing on the shown layers under the current
+// toggles (stitch lines, the placed sheet and its frame included). With every layer
+// hidden there is nothing to frame and the view stays.
 void Canvas::fit() {
     const ViewerState& s = viewer_.state;
     if (!s.model || s.assembled.empty()) return;
     const Viewport vp = viewport();
-    if (const std::optional<ViewTf> t = fitView(extents(s.assembled), vp.W, vp.H, s.rotQ)) {
+    if (const std::optional<ViewTf> t = fitView(shownBox(s), vp.W, vp.H, s.rotQ)) {
         viewer_.state.view = *t;
         draw();
     }

@@ -131,8 +131,7 @@ struct PaintRun {
              const StrokeStyle& st)
         : p(painter), s(state), baseInk(inkColour), ink(inkColour), opt(o), vp(v), style(st),
           turned(painter.transform()) {
-        for (std::size_t i = 0; i < LT_DASH.size(); ++i)
-            for (const qreal d : LT_DASH[i].pattern) dashes[i].append(d * style.unit / style.lineWidth);
+        setLineWidth(style.lineWidth);
     }
 
     QPainter& p;
@@ -142,7 +141,19 @@ struct PaintRun {
     PaintOptions opt;
     Viewport vp;
     const StrokeStyle& style;
+    double lineWidth = 1;   // the lines of the layer being painted, device units
     std::array<QList<qreal>, LT_DASH.size()> dashes;   // LT_DASH in the widths of a line
+
+    // Dash lengths stay what they are on the surface whatever the width: Qt states them
+    // in widths of the pen.
+    void setLineWidth(double width) {
+        lineWidth = width;
+        for (std::size_t i = 0; i < LT_DASH.size(); ++i) {
+            dashes[i].clear();
+            for (const qreal d : LT_DASH[i].pattern) dashes[i].append(d * style.unit / width);
+        }
+        penSet = false;
+    }
     QTransform turned;      // the stage frame turned about its centre
     WorldBox cullBox;       // the view in world feet
 
@@ -273,6 +284,9 @@ void PaintRun::layers() {
         const auto layerInk = style.layerInk.find(g.layer);
         const QColor inkNow = layerInk == style.layerInk.end() ? baseInk : layerInk->second;
         if (inkNow != ink) ink = inkNow, penSet = false;
+        const auto layerWidth = style.layerWidth.find(g.layer);
+        const double widthNow = layerWidth == style.layerWidth.end() ? style.lineWidth : layerWidth->second;
+        if (widthNow != lineWidth) setLineWidth(widthNow);
         // Where each entity can draw was noted when the list was grouped; a state put
         // together without it is measured here.
         const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
@@ -324,7 +338,7 @@ void PaintRun::addToRun(const QLineF& seg, const QList<qreal>& dash) {
 
 void PaintRun::flushLines() {
     if (runLines.empty()) return;
-    usePen(style.lineWidth, *runDash);
+    usePen(lineWidth, *runDash);
     p.drawLines(runLines.data(), int(runLines.size()));
     runLines.clear();
 }
@@ -333,7 +347,7 @@ void PaintRun::line(const Line& l) {
     const QList<qreal>& dash = dashOf(l.lt);
     const QLineF seg(sx(l.x1), sy(l.y1), sx(l.x2), sy(l.y2));
     if (opt.batch) return addToRun(seg, dash);
-    usePen(style.lineWidth, dash);
+    usePen(lineWidth, dash);
     p.drawLine(seg);
 }
 
@@ -342,7 +356,7 @@ void PaintRun::pline(const Pline& l) {
     flushLines();
     poly.resize(qsizetype(l.pts.size()));
     for (std::size_t i = 0; i < l.pts.size(); ++i) poly[qsizetype(i)] = QPointF(sx(l.pts[i].x), sy(l.pts[i].y));
-    usePen(style.lineWidth, dashOf(l.lt));
+    usePen(lineWidth, dashOf(l.lt));
     p.drawPolyline(poly);
 }
 
@@ -355,7 +369,7 @@ void PaintRun::arc(const Arc& a) {
     flushLines();
     QPainterPath path;
     addArc(path, sx(a.cx), sy(a.cy), a.r * vp.view.k, a.a1 * kDeg, sweep * kDeg);
-    usePen(style.lineWidth, solid());
+    usePen(lineWidth, solid());
     p.drawPath(path);
 }
 

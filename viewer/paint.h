@@ -41,6 +41,7 @@ struct StrokeStyle {
     std::map<int, QColor> layerInk;   // a layer without an entry takes the palette's ink
     bool searchableText = false;  // also set every text as invisible real text, to be found
     bool penFloor = false;        // no stroke thinner than `lineWidth`, symbol lettering included
+    std::map<int, double> layerWidth;   // lines, polylines and arcs of a layer; else `lineWidth`
 };
 
 // Screen dash patterns by line type letter: dash and gap lengths in pixels, dash

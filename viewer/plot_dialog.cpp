@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QFontInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -39,11 +41,14 @@ const char* const kOnePageTip = "an image holds one page; save the sheets as PDF
 const char* const kSheet = R"(
 QDialog#plotDialog { background: {bg}; }
 QDialog#plotDialog, QDialog#plotDialog QWidget { font-family: "{mono}"; font-size: 12px; }
-QComboBox, QSpinBox {
+QComboBox, QSpinBox, QDoubleSpinBox {
   background: {panel2}; color: {ink}; border: 1px solid {line}; border-radius: 2px; padding: 4px 8px;
   min-width: 150px;
 }
-QComboBox:hover, QSpinBox:hover, QComboBox:focus, QSpinBox:focus { border-color: {amber}; }
+QDoubleSpinBox { min-width: 40px; }
+QComboBox:hover, QSpinBox:hover, QDoubleSpinBox:hover, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {
+  border-color: {amber};
+}
 QComboBox QLineEdit { background: transparent; color: {ink}; border: none; padding: 0; }
 QComboBox QAbstractItemView {
   background: {panel}; color: {ink}; border: 1px solid {line};
@@ -58,6 +63,19 @@ QString pagesText(std::size_t n) {
 }
 
 QString inches(double v) { return QString::number(v, 'g', 4); }
+
+constexpr std::size_t kTilesNamed = 6;   // the line names this many of the tiles left out
+
+// "; 3 empty sheets left out (row 1, column 1; row 1, column 3; row 2, column 3)"
+QString leftOutText(const std::vector<std::string>& labels) {
+    if (labels.empty()) return {};
+    QStringList named;
+    for (std::size_t i = 0; i < labels.size() && i < kTilesNamed; ++i) named << QString::fromStdString(labels[i]);
+    if (labels.size() > kTilesNamed) named << QStringLiteral("\u2026");
+    return QStringLiteral("; %1 empty %2 left out (%3)")
+        .arg(labels.size())
+        .arg(labels.size() == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets"), named.join(QStringLiteral("; ")));
+}
 
 // The arrow cursor comes back however the work ends.
 struct WaitCursor {
@@ -108,7 +126,8 @@ QString layoutLine(const PlotLayout& l) {
                                                        : QString();
     QString pages = pagesText(l.pages.size());
     if (l.pages.size() > 1) pages += QStringLiteral(" (%1 across, %2 down)").arg(l.across).arg(l.down);
-    return QStringLiteral("%1%2, %3, %4").arg(paper, stands, QString::fromStdString(scaleText(l.feetPerInch)), pages);
+    return QStringLiteral("%1%2, %3, %4").arg(paper, stands, QString::fromStdString(scaleText(l.feetPerInch)), pages) +
+           leftOutText(l.leftOut);
 }
 
 PlotDialog::PlotDialog(Viewer& viewer, const DesktopHost& host, Remembered& remembered,
@@ -150,6 +169,20 @@ PlotDialog::PlotDialog(Viewer& viewer, const DesktopHost& host, Remembered& reme
     dpi_->setSuffix(QStringLiteral(" dpi"));
     dpi_->setButtonSymbols(QAbstractSpinBox::NoButtons);   // typed, or stepped with the arrow keys and wheel
     for (QCheckBox* c : {color_, tile_}) c->setFocusPolicy(Qt::StrongFocus);
+    auto* pens = new QGridLayout;
+    pens->setHorizontalSpacing(6);
+    for (int i = 0; i < kPens; ++i) {
+        const std::string name = "spnPen" + std::to_string(i + 1);
+        QDoubleSpinBox* w = named(new QDoubleSpinBox(this), name.c_str(),
+                                  "the width in mm on paper of the lines of layers with this pen");
+        w->setRange(kLeastPenMm, kWidestPenMm);
+        w->setDecimals(2);
+        w->setSingleStep(0.05);
+        w->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        pens->addWidget(new QLabel(QString::number(i + 1), this), i / 4, (i % 4) * 2);
+        pens->addWidget(w, i / 4, (i % 4) * 2 + 1);
+        pens_[std::size_t(i)] = w;
+    }
 
     line_ = new QLabel(this);
     line_->setObjectName(QStringLiteral("plotLine"));
@@ -183,6 +216,7 @@ PlotDialog::PlotDialog(Viewer& viewer, const DesktopHost& host, Remembered& reme
     form->addRow(QString(), color_);
     form->addRow(QString(), tile_);
     form->addRow(QStringLiteral("PNG"), dpi_);
+    form->addRow(QStringLiteral("pens (mm)"), pens);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -204,6 +238,7 @@ PlotDialog::PlotDialog(Viewer& viewer, const DesktopHost& host, Remembered& reme
     connect(scale_, &QComboBox::currentTextChanged, this, &PlotDialog::choicesChanged);
     for (QCheckBox* c : {color_, tile_}) connect(c, &QCheckBox::toggled, this, &PlotDialog::choicesChanged);
     connect(dpi_, &QSpinBox::valueChanged, this, &PlotDialog::choicesChanged);
+    for (QDoubleSpinBox* w : pens_) connect(w, &QDoubleSpinBox::valueChanged, this, &PlotDialog::choicesChanged);
     connect(preview_, &QPushButton::clicked, this, &PlotDialog::preview);
     connect(print_, &QPushButton::clicked, this, &PlotDialog::print);
     connect(pdf_, &QPushButton::clicked, this, &PlotDialog::savePdf);
@@ -227,6 +262,7 @@ PlotChoices PlotDialog::choices() const {
     c.color = color_->isChecked();
     c.tile = tile_->isChecked();
     c.dpi = dpi_->value();
+    for (std::size_t i = 0; i < pens_.size(); ++i) c.pens.mm[i] = pens_[i]->value();
     return c;
 }
 
@@ -241,6 +277,7 @@ void PlotDialog::setChoices(const PlotChoices& c) {
     color_->setChecked(c.color);
     tile_->setChecked(c.tile);
     dpi_->setValue(c.dpi);
+    for (std::size_t i = 0; i < pens_.size(); ++i) pens_[i]->setValue(c.pens.mm[i]);
     restoring_ = false;
     choicesChanged();
 }
@@ -320,6 +357,7 @@ PlotJob PlotDialog::job() const { return PlotJob{&viewer_.state, layout_}; }
 PlotLook PlotDialog::look() const {
     PlotLook l;
     l.color = color_->isChecked();
+    l.pens = choices().pens;
     return l;
 }
 

@@ -4,6 +4,7 @@
 // choices, shows the outcome and hands the bytes to the desktop host's save dialog.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
@@ -36,8 +38,9 @@ std::optional<PlotScale> scaleOfChoice(const QString& text);
 std::optional<PlotRequest> plotRequestOf(const PlotChoices& c, QString& error);
 
 // The dialog's line about a layout: its error; or the paper as it stands, the scale and
-// the pages ("ARCH-D landscape, 1\" = 40', 1 page", "A3 portrait, 1\" = 20', 6 pages (2 × 3)");
-// or, when the content does not fit and is not split, the note and what one page shows.
+// the pages ("ARCH-D landscape, 1\" = 40', 1 page", "A3 portrait, 1\" = 20', 6 pages (2 × 3)"),
+// and the empty tiles left out; or, when the content does not fit and is not split, the
+// note and what one page shows.
 QString layoutLine(const PlotLayout& l);
 
 class PlotDialog : public QDialog {
@@ -95,6 +98,7 @@ private:
     QCheckBox* color_ = nullptr;
     QCheckBox* tile_ = nullptr;
     QSpinBox* dpi_ = nullptr;
+    std::array<QDoubleSpinBox*, kPens> pens_{};   // mm by pen
     QLabel* line_ = nullptr;
     QPushButton* preview_ = nullptr;
     QPushButton* print_ = nullptr;

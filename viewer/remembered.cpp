@@ -20,6 +20,7 @@ const char* const kPlotContentKey = "plot/content";
 const char* const kPlotColorKey = "plot/color";
 const char* const kPlotTileKey = "plot/tile";
 const char* const kPlotDpiKey = "plot/dpi";
+const char* const kPlotPensKey = "plot/pens";   // the pen table as its text
 
 // The words the store keeps for the plot's orientation and content.
 const char* const kOrientationWords[] = {"auto", "portrait", "landscape"};
@@ -131,6 +132,9 @@ PlotChoices Remembered::plotChoices() const {
     bool ok = false;
     const int dpi = store_->value(QLatin1String(kPlotDpiKey)).toInt(&ok);
     if (ok && dpi >= kPlotDpiMin && dpi <= kPlotDpiMax) c.dpi = dpi;
+    std::string unused;
+    const std::string pens = store_->value(QLatin1String(kPlotPensKey)).toString().toStdString();
+    if (const std::optional<PenWidths> p = parsePenWidths(pens, unused)) c.pens = *p;
     return c;
 }
 
@@ -144,6 +148,7 @@ void Remembered::setPlotChoices(const PlotChoices& c) {
     store_->setValue(QLatin1String(kPlotColorKey), c.color);
     store_->setValue(QLatin1String(kPlotTileKey), c.tile);
     store_->setValue(QLatin1String(kPlotDpiKey), c.dpi);
+    store_->setValue(QLatin1String(kPlotPensKey), QString::fromStdString(penWidthsText(c.pens)));
 }
 
 }  // namespace dl

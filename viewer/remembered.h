@@ -53,6 +53,7 @@ struct PlotChoices {
     bool color = false;          // pen colours; otherwise black on white
     bool tile = false;           // split over several sheets when it does not fit on one
     int dpi = int(kDefaultPngDpi);   // of PNG images
+    PenWidths pens;              // line widths on paper by pen
     bool operator==(const PlotChoices&) const = default;
 };
 

@@ -46,6 +46,14 @@ void regroup(ViewerState& s) {
     }
 }
 
+Extents shownBox(const ViewerState& s) {
+    if (!s.model) return {};
+    std::vector<const Entity*> shown;
+    for (const LayerGroup& g : s.byLayer)
+        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
+    return drawingBox(shown, sheetPlaced(*s.model, toggles(s)));
+}
+
 namespace {
 
 long long total(const Counters& c) {

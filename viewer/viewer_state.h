@@ -68,6 +68,10 @@ inline bool layerShown(const ViewerState& s, int layer) {
     return vis != s.layerVis.end() && vis->second;
 }
 
+// The box of the drawing as the window shows it: the assembled list on the shown layers,
+// by the core's rule for a sheet that is not placed. Empty when every layer is hidden.
+Extents shownBox(const ViewerState& s);
+
 // Assembles the open model under the current toggles, regroups it by layer and notes
 // where each entity can draw (for painting only what reaches into the view).
 void regroup(ViewerState& s);

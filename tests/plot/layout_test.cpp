@@ -1,11 +1,12 @@
 // The plot layout as tables: paper names, scales, orientation, what needs more sheets,
-// tiles, and the title sheet placed exactly on its paper.
+// tiles, the title sheet placed exactly on its paper; and the pen width tables.
 #include <cmath>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "plot/layout.h"
+#include "plot/pens.h"
 
 namespace dl {
 namespace {
@@ -70,6 +71,10 @@ TEST(PlotLayout, ScalesAndTheirText) {
     EXPECT_EQ(scaleText(1000 / 10.5), "1\" = 95.24'");
     EXPECT_EQ(scaleText(2.5), "1\" = 2.5'");
     EXPECT_EQ(scaleText(0.125), "1\" = 0.13'");   // an exact half, away from zero
+    // Below a tenth of a foot, three significant digits: never "1\" = 0'".
+    EXPECT_EQ(scaleText(0.0423456), "1\" = 0.0423'");
+    EXPECT_EQ(scaleText(0.0004), "1\" = 0.0004'");
+    EXPECT_EQ(scaleText(1e-9), "1\" = 1e-9'");
 }
 
 // Paper x scale x orientation x content -> the page, the scale and the sheets needed.
@@ -135,15 +140,68 @@ TEST(PlotLayout, RequestsThatCannotBePlotted) {
     m.sheetTf = SheetTf{};   // found, but not shown
     EXPECT_EQ(layoutPlot(request("ARCH-D", kSheet), box(1, 1), m, std::nullopt).error,
               "scale \"sheet\" needs a placed title sheet (turn the sheet on)");
+    EXPECT_FALSE(layoutPlot(request("ARCH-F", kFit), box(1, 1), m, std::nullopt).drawingFault);
+    // The drawing's own sheet out of range is the drawing's fault, not the request's.
     m.sheetW = 500;
-    EXPECT_EQ(layoutPlot(request("sheet", kFit), box(1, 1), m, std::nullopt).error,
-              "the paper sheet is larger than 200 inches a side");
+    PlotLayout l = layoutPlot(request("sheet", kFit), box(1, 1), m, std::nullopt);
+    EXPECT_EQ(l.error, "the paper sheet is larger than 200 inches a side");
+    EXPECT_TRUE(l.drawingFault);
     m.sheetW = 0.5;
-    EXPECT_EQ(layoutPlot(request("sheet", kFit), box(1, 1), m, std::nullopt).error,
-              "the paper sheet is smaller than 1 inch a side");
+    l = layoutPlot(request("sheet", kFit), box(1, 1), m, std::nullopt);
+    EXPECT_EQ(l.error, "the paper sheet is smaller than 1 inch a side");
+    EXPECT_TRUE(l.drawingFault);
     PlotRequest huge = request("ANSI-A", feet(1), Orientation::Auto, true);
     EXPECT_NE(layoutPlot(huge, box(1e6, 1e6), Model{}, std::nullopt).error.find("more than 1000 pages"),
               std::string::npos);
+    // Past the most tiles the note does not make up a count.
+    huge.tile = false;
+    EXPECT_EQ(layoutPlot(huge, box(1e6, 1e6), Model{}, std::nullopt).note,
+              "needs more than 1000 sheets of ANSI-A at 1\" = 1'");
+}
+
+// Pen tables as text: each line a pen and its width, comments and blank lines passed
+// over, pens left out keeping the default; a bad line named by its number.
+TEST(PlotPens, WidthTablesAndTheirFaults) {
+    const PenWidths defaults;
+    EXPECT_LT(defaults.of(1), defaults.of(2));   // contours finer than lot lines
+    EXPECT_LT(defaults.of(2), defaults.of(3));   // and lot lines finer than boundaries
+    EXPECT_EQ(defaults.of(0), defaults.of(7));   // a pen outside 1..8 plots as pen 7
+    EXPECT_EQ(defaults.of(2.5), defaults.of(7));
+    struct Case {
+        const char* text;
+        const char* error;   // empty: read, pen 3 then 0.7 mm and pen 1 0.2 mm
+    };
+    const Case cases[] = {
+        {"3 0.7\n1 0.2\n", ""},
+        {"# weights\n\n  3\t0.7   # boundary\r\n1 0.2", ""},
+        {"3 0.7\n1 0.2\n\n4", "line 4: expected a pen and a width in mm, such as \"3 0.50\""},
+        {"3 0.7 1", "line 1: expected a pen and a width in mm, such as \"3 0.50\""},
+        {"9 0.5", "line 1: pen \"9\" is not a whole number from 1 to 8"},
+        {"2.5 0.5", "line 1: pen \"2.5\" is not a whole number from 1 to 8"},
+        {"x 0.5", "line 1: pen \"x\" is not a whole number from 1 to 8"},
+        {"1 0.2\n3 0.05", "line 2: width \"0.05\" is not a number of mm from 0.13 to 10"},
+        {"3 11", "line 1: width \"11\" is not a number of mm from 0.13 to 10"},
+        {"3 0.5mm", "line 1: width \"0.5mm\" is not a number of mm from 0.13 to 10"},
+        {"3 nan", "line 1: width \"nan\" is not a number of mm from 0.13 to 10"},
+        {"3 0.7\n1 0.2\n3 0.5", "line 3: pen 3 is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const std::optional<PenWidths> p = parsePenWidths(c.text, error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(p.has_value(), std::string(c.error).empty());
+        if (!p) continue;
+        PenWidths expected;
+        expected.mm[2] = 0.7;
+        expected.mm[0] = 0.2;
+        EXPECT_EQ(*p, expected);
+    }
+    std::string error;
+    EXPECT_EQ(parsePenWidths("", error), defaults);
+    PenWidths odd;
+    odd.mm = {0.13, 0.2, 0.35, 0.5, 0.7, 1, 1.4, 2.25};
+    EXPECT_EQ(parsePenWidths(penWidthsText(odd), error), odd);   // the text reads back
 }
 
 // The placed sheet at the drawing's scale: turned square to the paper, each corner of

@@ -104,6 +104,10 @@ class PlotCli(unittest.TestCase):
         os.makedirs(cls.out)
         r = run(ARGS.drawings, cls.inp)
         assert r.returncode == 0, r.stderr
+        for name in ("BIGSHEET.PL1", "CORNERS.PL1"):
+            r = run(ARGS.fixture, name, os.path.join(cls.inp, name))
+            assert r.returncode == 0, r.stderr
+        open(os.path.join(cls.inp, "EMPTY.PL1"), "wb").close()
         cls.sample = [os.path.join(ARGS.samples, "SITEPLAN." + e) for e in ("PL1", "PL2", "CRD")]
 
     def f(self, *names):
@@ -139,6 +143,37 @@ class PlotCli(unittest.TestCase):
                 # North is up on the paper: the northern label lies higher on the page.
                 self.assertEqual(world[a][1] > world[b][1] + 1, paper[a][1] < paper[b][1] - 1)
 
+    def test_the_survey_fills_the_page_without_its_unplaced_sheet(self):
+        # The sheet's content lies near the origin in sheet units, the survey thousands of
+        # feet away; without --sheet the page frames the survey alone.
+        pdf = self.o("fitted.pdf")
+        r = convert("--plot", "--paper", "letter", "--scale", "fit", "-o", pdf, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = pdf_lines(pdf)
+        words = " ".join(t for t, _, _ in lines)
+        for lot in range(1, 9):
+            self.assertIn(f"LOT {lot}", words)
+        self.assertNotIn("FINAL PLAT", words)   # the sheet's title is off this page
+        xs = [x for t, x, _ in lines]
+        ys = [y for t, _, y in lines]
+        self.assertGreater((max(xs) - min(xs)) / (11 * PT), 0.6)   # letter, landscape
+        self.assertGreater((max(ys) - min(ys)) / (8.5 * PT), 0.6)
+        # At a stated scale the page is centred on the survey, not on the empty ground
+        # between it and the sheet.
+        at40 = self.o("at40.pdf")
+        r = convert("--plot", "--paper", "ARCH-D", "--scale", "40", "-o", at40, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("LOT 5", " ".join(t for t, _, _ in pdf_lines(at40)))
+
+    def test_the_placed_sheet_plots_whole(self):
+        # Fitted, the title block and the plat's title are on the page with the frame.
+        pdf = self.o("sheet-fit.pdf")
+        r = convert("--plot", "--paper", "ARCH-D", "--scale", "fit", "--sheet", "-o", pdf, *self.sample)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        words = " ".join(t for t, _, _ in pdf_lines(pdf))
+        for text in ("FINAL PLAT - OAK HOLLOW SUBDIVISION", "SHEET 1 OF 1", "LOT 3"):
+            self.assertIn(text, words)
+
     def test_texts_are_searchable_and_every_drawing_gets_a_page(self):
         pdf = self.o("two.pdf")
         r = convert("--plot", "--paper", "letter", "-o", pdf, *self.sample, *self.f("LOT7.PL1", "LOT7.PL2"))
@@ -157,6 +192,78 @@ class PlotCli(unittest.TestCase):
         self.assertEqual(r.returncode, 3, r.stderr)
         self.assertIn("BROKEN: not plotted", r.stderr)
         self.assertEqual(pdfinfo(pdf)["Pages"], "1")
+
+    def test_drawings_at_fault_are_listed_and_the_others_plotted(self):
+        cases = [
+            ("BIGSHEET.PL1", "BIGSHEET: the paper sheet is larger than 200 inches a side"),
+            ("EMPTY.PL1", "EMPTY: not plotted — the drawing holds nothing to draw"),
+        ]
+        for name, message in cases:
+            with self.subTest(name=name):
+                pdf = self.o("batch-" + name + ".pdf")
+                r = convert("--plot", "-o", pdf, *self.f(name, "LOT7.PL1", "LOT7.PL2"))
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(pdfinfo(pdf)["Pages"], "1")
+                alone = self.o("alone-" + name + ".pdf")
+                r = convert("--plot", "-o", alone, *self.f(name))
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertIn("no drawing could be plotted", r.stderr)
+                self.assertFalse(os.path.exists(alone))
+
+    def test_empty_tiles_are_left_out_and_named(self):
+        pdf = self.o("corners.pdf")
+        r = convert("--plot", "--paper", "letter", "--scale", "20", "--tile", "-o", pdf, *self.f("CORNERS.PL1"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("CORNERS: 2 empty sheets left out: row 1, column 1; row 2, column 2", r.stderr)
+        self.assertEqual(pdfinfo(pdf)["Pages"], "2")
+        labels = [" ".join(t for t, _, _ in pdf_lines(pdf, p)) for p in (1, 2)]
+        self.assertIn("row 1, column 2", labels[0])
+        self.assertIn("row 2, column 1", labels[1])
+
+    def test_a_page_that_nothing_falls_on_is_not_written(self):
+        pdf = self.o("speck.pdf")
+        # At a ten-thousandth of a foot to the inch the page shows a speck of the plan's
+        # middle, between its lines; the note gives the scale with the digits it needs.
+        r = convert("--plot", "--paper", "letter", "--scale", "0.0001", "-o", pdf, *self.f("CORNERS.PL1"))
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("CORNERS: needs more than 1000 sheets of letter at 1\" = 0.0001'", r.stderr)
+        self.assertIn("CORNERS: nothing of the drawing falls on letter at 1\" = 0.0001'", r.stderr)
+        self.assertFalse(os.path.exists(pdf))
+
+    def test_images_that_do_not_fit_suggest_what_works(self):
+        png = self.o("big.png")
+        r = convert("--plot", "--paper", "letter", "--scale", "40", "--dpi", "10", "-o", png, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("of letter at 1\" = 40' (a larger paper or --scale fit puts it on one page; PDF with --tile "
+                      "splits it)", r.stderr)
+
+    def test_pen_widths_weigh_boundaries_over_contours(self):
+        def widths(svg):
+            root = ET.parse(svg).getroot()
+            return {round(float(e.get("stroke-width")), 2) for e in root.iter() if e.get("stroke-width")}
+
+        svg = self.o("pens.svg")
+        r = convert("--plot", "--paper", "letter", "-o", svg, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        px = lambda mm: round(mm / 25.4 * 96, 2)   # an SVG user unit is a CSS pixel
+        seen = widths(svg)
+        for mm in (0.13, 0.35, 0.50):   # contours (pen 1), lot lines (pen 2), the boundary (pen 3)
+            self.assertIn(px(mm), seen)
+        table = self.o("pens.txt")
+        with open(table, "w") as f:
+            f.write("# heavier boundary\n3 1.2\n\n1 0.25  # contours\n")
+        r = convert("--plot", "--paper", "letter", "--pen-widths", table, "-o", svg, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        seen = widths(svg)
+        self.assertIn(px(1.2), seen)
+        self.assertIn(px(0.25), seen)
+        self.assertNotIn(px(0.50), seen)
+        with open(table, "w") as f:
+            f.write("3 1.2\n1 0.05\n")
+        r = convert("--plot", "--pen-widths", table, "-o", svg, *self.sample)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("line 2: width \"0.05\" is not a number of mm from 0.13 to 10", r.stderr)
 
     def test_tiles_when_the_drawing_does_not_fit(self):
         one = self.o("one.pdf")
@@ -201,6 +308,14 @@ class PlotCli(unittest.TestCase):
                     *self.f("LOT7.PL1", "LOT7.PL2"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(sorted(os.listdir(folder)), ["LOT7.png", "SITEPLAN.png"])
+        # A file that cannot be written stops the run; the message says what was written.
+        blocked = self.o("blocked") + "/"
+        os.makedirs(blocked + "SITEPLAN.png")   # a folder where the second image goes
+        r = convert("--plot", "--format", "png", "--dpi", "20", "-o", blocked, *self.sample,
+                    *self.f("LOT7.PL1", "LOT7.PL2"))
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("LOT7.png", r.stdout)
+        self.assertIn("stopped at " + blocked + "SITEPLAN.png: 1 file was written before it (listed above)", r.stderr)
 
     def test_thumbnails_for_file_managers(self):
         png = self.o("thumb.png")
@@ -229,6 +344,7 @@ class PlotCli(unittest.TestCase):
             (["--tile", "--format", "png"], "--format writes one file per drawing"),
             (["--landscape", "--portrait"], "give only one of --landscape and --portrait"),
             (["--dpi", "300"], "--dpi applies to PNG output"),
+            (["--pen-widths", os.path.join(ARGS.work, "none.txt")], "--pen-widths: "),
         ]
         for extra, message in cases:
             with self.subTest(extra=extra):
@@ -239,6 +355,8 @@ class PlotCli(unittest.TestCase):
                     self.assertEqual(f.read(), b"old")
         r = convert("--plot", "--tile", "-o", self.o("x.png"), *self.sample)
         self.assertEqual((r.returncode, "--tile needs PDF output" in r.stderr), (2, True))
+        r = convert("--plot", "--dpi", "0.0001", "-o", self.o("x.png"), *self.sample)
+        self.assertEqual((r.returncode, "--dpi takes a resolution from 1 to 2400" in r.stderr), (2, True))
         r = convert("--plot", "-o", os.path.join(self.out, "missing", "x.pdf"), *self.sample)
         self.assertEqual(r.returncode, 2, r.stderr)
         self.assertIn("missing", r.stderr)
@@ -253,6 +371,7 @@ if __name__ == "__main__":
     parser.add_argument("--drawings", required=True)
     parser.add_argument("--samples", required=True)
     parser.add_argument("--thumbnail", required=True)
+    parser.add_argument("--fixture", required=True)
     parser.add_argument("--python", default="/usr/bin/python3")
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()

@@ -138,6 +138,7 @@ class NavigationTest : public QObject {
     Q_OBJECT
 private slots:
     void quarterTurnsAndFit();
+    void fitFramesWhatIsShown();
     void wheelZoomsAboutThePointer();
     void dragPansInEveryTurnAndTheReadoutFollows();
     void repaintRequestsCoalesce();
@@ -172,6 +173,51 @@ void NavigationTest::quarterTurnsAndFit() {
         expectLineFramed(s);
         if (turn % 2 == 1) QVERIFY(st.view.k < fitted.k);   // the line now runs across the shorter side
     }
+}
+
+// The sample keeps its title sheet's content in sheet units near the origin and its
+// survey thousands of feet away. With the sheet not placed, opening it and Fit frame the
+// survey alone, filling the stage; with layers hidden, Fit frames the layers shown.
+void NavigationTest::fitFramesWhatIsShown() {
+    Shown s;
+    QList<IncomingFile> files;
+    for (const char* ext : {"CRD", "PL1", "PL2"}) {
+        const QString name = QStringLiteral("SITEPLAN.") + QLatin1String(ext);
+        files.append(IncomingFile{name, QStringLiteral(DL_SAMPLES_DIR "/") + name, std::nullopt});
+    }
+    s.w.viewer().loadFiles(files);
+    QTRY_VERIFY(!s.w.viewer().busy());
+    ViewerState& st = s.w.viewer().state;
+    QVERIFY(!st.sheetOn && !st.stitchOn);
+    QTRY_COMPARE(s.zoomText(), QString::fromStdString(zoomLabel(st.view.k)));
+    const Viewport vp = s.cv()->viewport();
+    // Painted: the ink spans most of the stage one way and stays inside it.
+    const auto expectFilled = [&](const char* what) {
+        const QRectF ink = inkBox(s.cv()->surface(), s.w.colors());
+        const QString seen = QStringLiteral("%1: ink %2,%3 %4x%5 on %6x%7")
+                                 .arg(QLatin1String(what)).arg(ink.x()).arg(ink.y()).arg(ink.width())
+                                 .arg(ink.height()).arg(vp.W).arg(vp.H);
+        QVERIFY2(ink.width() > 0.85 * vp.W || ink.height() > 0.85 * vp.H, qPrintable(seen));
+        QVERIFY2(std::fabs(ink.center().x() - vp.W / 2) < 0.1 * vp.W, qPrintable(seen));
+        QVERIFY2(std::fabs(ink.center().y() - vp.H / 2) < 0.1 * vp.H, qPrintable(seen));
+    };
+    expectFilled("opened");
+    // The view frames the survey: a lot corner near its middle is on the stage, the
+    // sheet content near the origin is not.
+    const Pt lots = s.shown({12300, 8300}), origin = s.shown({0, 0});
+    QVERIFY(lots.x > 0 && lots.x < vp.W && lots.y > 0 && lots.y < vp.H);
+    QVERIFY(origin.x < 0 || origin.y > vp.H);
+
+    // Only the lot lines shown (400 by 350 ft): Fit frames them.
+    for (auto& [layer, shown] : st.layerVis) shown = layer == 2;
+    st.view = {-5000, -5000, 0.5};
+    const int paints = s.cv()->paintCount();
+    s.button("btnFit")->click();
+    QTRY_VERIFY(s.cv()->paintCount() > paints);
+    expectFilled("lot lines");
+    const double across = s.shown({12450, 8300}).x - s.shown({12050, 8300}).x;
+    const double down = s.shown({12250, 8125}).y - s.shown({12250, 8475}).y;
+    QVERIFY2(std::max(across / vp.W, down / vp.H) > 0.9, qPrintable(QString::number(across) + " " + QString::number(down)));
 }
 
 void NavigationTest::wheelZoomsAboutThePointer() {

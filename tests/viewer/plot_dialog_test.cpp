@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QPrinter>
 #include <QPushButton>
@@ -185,11 +186,18 @@ void PlotDialogTest::layoutLineAndButtonsFollowTheChoices() {
     QVERIFY(p.d->lineText().startsWith(QStringLiteral("scale \"fifty\" is not understood")));
     QCOMPARE(p.enabledActions(), QStringList());
 
-    // The whole drawing at 1" = 200' on ANSI-A portrait: too large for one sheet.
+    // The current view, panned off the drawing: nothing to put on paper.
+    p.choose("cmbScale", "fit");
+    p.w.viewer().state.view = {-90000, -90000, 1};
+    p.d->refresh();
+    QVERIFY2(p.d->lineText().startsWith(QStringLiteral("nothing of the drawing falls on ")), qPrintable(p.d->lineText()));
+    QCOMPARE(p.enabledActions(), QStringList());
+
+    // The whole drawing at 1" = 60' on ANSI-A portrait: too large for one sheet.
     p.choose("cmbContent", "whole drawing");
     p.choose("cmbPaper", "ANSI-A");
     p.choose("cmbOrientation", "portrait");
-    p.choose("cmbScale", "200");
+    p.choose("cmbScale", "60");
     const PlotLayout l = p.d->layout();
     QVERIFY2(l.across * l.down > 1, qPrintable(p.d->lineText()));
     QCOMPARE(p.d->lineText(), QString::fromStdString(l.note) + kDash + "1 page shows the middle");
@@ -198,12 +206,25 @@ void PlotDialogTest::layoutLineAndButtonsFollowTheChoices() {
 
     p.c<QCheckBox>("chkTile")->setChecked(true);
     QVERIFY2(int(p.d->layout().pages.size()) == l.across * l.down, qPrintable(p.d->lineText()));
-    QCOMPARE(p.d->lineText(), QStringLiteral("ANSI-A portrait, 1\" = 200', %1 pages (%2 across, %3 down)")
+    QCOMPARE(p.d->lineText(), QStringLiteral("ANSI-A portrait, 1\" = 60', %1 pages (%2 across, %3 down)")
                                   .arg(l.across * l.down)
                                   .arg(l.across)
                                   .arg(l.down));
     QCOMPARE(p.enabledActions(), (QStringList{"btnPreview", "btnPrint", "btnSavePdf"}));
     QVERIFY(p.c<QPushButton>("btnSavePng")->toolTip().contains(QStringLiteral("PDF")));
+
+    // Tiles left out for having nothing on them are named, the first few of many.
+    PlotLayout sparse = l;
+    sparse.pages.resize(2);
+    sparse.leftOut = {"row 1, column 1"};
+    QVERIFY(layoutLine(sparse).endsWith(QStringLiteral("2 pages (%1 across, %2 down); 1 empty sheet left out (row 1, column 1)")
+                                            .arg(l.across)
+                                            .arg(l.down)));
+    sparse.leftOut.assign(9, "row 3, column 4");
+    QVERIFY2(layoutLine(sparse).endsWith(QStringLiteral("; 9 empty sheets left out (") +
+                                         QStringList(6, QStringLiteral("row 3, column 4")).join(QStringLiteral("; ")) +
+                                         QStringLiteral("; \u2026)")),
+             qPrintable(layoutLine(sparse)));
 
     // The plot follows the window's quarter turn: a turned view lies the other way round.
     p.c<QCheckBox>("chkTile")->setChecked(false);
@@ -271,6 +292,7 @@ void PlotDialogTest::choicesAreKept() {
     chosen.color = true;
     chosen.tile = true;
     chosen.dpi = 300;
+    chosen.pens.mm[2] = 0.7;
     {
         MainWindow bare;
         QVERIFY(!bare.control("btnPlot")->isEnabled());
@@ -302,6 +324,8 @@ void PlotDialogTest::choicesAreKept() {
         p.c<QCheckBox>("chkColor")->setChecked(true);
         p.c<QCheckBox>("chkTile")->setChecked(true);
         p.c<QSpinBox>("spnDpi")->setValue(300);
+        QCOMPARE(p.c<QDoubleSpinBox>("spnPen3")->value(), PenWidths().mm[2]);   // the default table is shown
+        p.c<QDoubleSpinBox>("spnPen3")->setValue(0.7);
         QCOMPARE(p.d->choices(), chosen);
     }
     {
@@ -314,10 +338,12 @@ void PlotDialogTest::choicesAreKept() {
         desk.settings->setValue("plot/paper", "B9");
         desk.settings->setValue("plot/orientation", "sideways");
         desk.settings->setValue("plot/dpi", 99999);
+        desk.settings->setValue("plot/pens", "3 0.01");
         const PlotChoices read = Remembered(desk.settings).plotChoices();
         QCOMPARE(read.paper, PlotChoices().paper);
         QCOMPARE(read.orientation, Orientation::Auto);
         QCOMPARE(read.dpi, PlotChoices().dpi);
+        QCOMPARE(read.pens, PenWidths());
         QCOMPARE(read.scale, chosen.scale);
     }
 }

@@ -37,7 +37,8 @@ const char* kUsageText =
     "       draftlens-convert --search [--match] ARCHIVE.db TEXT...\n"
     "       draftlens-convert --near ARCHIVE.db NORTH EAST RADIUS\n"
     "       draftlens-convert --plot [--paper NAME] [--scale N|fit|sheet] [--landscape|--portrait]\n"
-    "                         [--color] [--tile] [--margin IN] [--stitch] [--sheet] -o OUT.pdf FILE...\n"
+    "                         [--color] [--tile] [--margin IN] [--pen-widths FILE] [--stitch] [--sheet]\n"
+    "                         -o OUT.pdf FILE...\n"
     "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "\n"
@@ -67,6 +68,9 @@ const char* kUsageText =
     "  --color     pen colours instead of black on white\n"
     "  --margin    inches kept free around a fitted drawing (0.25; 0 on sheet paper)\n"
     "  --dpi       PNG resolution (150)\n"
+    "  --pen-widths  line widths by pen, one \"PEN WIDTH_MM\" a line (# comments); pens left\n"
+    "              out keep the default 1 0.13, 2 0.35, 3 0.50, 4 0.25, 5 0.18, 6 0.18, 7 0.25,\n"
+    "              8 0.13\n"
     "  --index     make or update the archive index ARCHIVE.db (SQLite) of every drawing\n"
     "              below the folders: texts, extents, statistics and CRD points; only\n"
     "              drawings whose files changed are read again, and drawings no longer\n"
@@ -102,6 +106,7 @@ std::optional<std::string>* plotValue(dl::PlotArgs& p, const std::string& a) {
     if (a == "--dpi") return &p.dpi;
     if (a == "--format") return &p.format;
     if (a == "--margin") return &p.margin;
+    if (a == "--pen-widths") return &p.penWidths;
     return nullptr;
 }
 
@@ -113,7 +118,8 @@ int workerCount(const std::string& text) {
 }
 
 bool usesPlotOptions(const dl::PlotArgs& p) {
-    return p.paper || p.scale || p.dpi || p.format || p.margin || p.landscape || p.portrait || p.color || p.tile;
+    return p.paper || p.scale || p.dpi || p.format || p.margin || p.penWidths || p.landscape || p.portrait ||
+           p.color || p.tile;
 }
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {

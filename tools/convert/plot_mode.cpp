@@ -47,6 +47,20 @@ std::string knownPapers() {
     return names;
 }
 
+constexpr std::size_t kLargestPenFile = 64 * 1024;
+
+// The pen table of a --pen-widths file.
+std::optional<PenWidths> penWidthsFrom(const std::string& path, std::string& err) {
+    const auto bytes = readWholeFile(path, err);
+    if (!bytes) return err = "--pen-widths: " + err, std::nullopt;
+    if (bytes->size() > kLargestPenFile)
+        return err = "--pen-widths " + path + ": larger than a pen table can be (64 KB)", std::nullopt;
+    std::string why;
+    const auto pens = parsePenWidths(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), why);
+    if (!pens) err = "--pen-widths " + path + ": " + why;
+    return pens;
+}
+
 // Everything the options say, checked before any file is read.
 struct PlotPlan {
     PlotFormat format = PlotFormat::Pdf;
@@ -97,10 +111,15 @@ std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::s
     if (a.dpi) {
         const auto d = positiveNumber(*a.dpi, false);
         if (plan.format != PlotFormat::Png) return err = "--dpi applies to PNG output", std::nullopt;
-        if (!d || *d > 2400) return err = "--dpi takes a resolution from 1 to 2400, not \"" + *a.dpi + "\"", std::nullopt;
+        if (!d || *d < 1 || *d > 2400) return err = "--dpi takes a resolution from 1 to 2400, not \"" + *a.dpi + "\"", std::nullopt;
         plan.dpi = *d;
     }
     plan.look.color = a.color;
+    if (a.penWidths) {
+        const auto pens = penWidthsFrom(*a.penWidths, err);
+        if (!pens) return std::nullopt;
+        plan.look.pens = *pens;
+    }
     return plan;
 }
 
@@ -117,9 +136,24 @@ struct Plotted {
     std::deque<ViewerState> states;   // the jobs point into these
     std::vector<PlotJob> jobs;
     std::vector<std::string> names;
-    bool failed = false;              // a drawing did not build
-    bool refused = false;             // a layout could not be made
+    bool failed = false;              // a drawing did not build, or has nothing to plot
+    bool refused = false;             // the request does not suit a drawing
 };
+
+// What to do when a plot does not fit on one page, for the note that says so.
+const char* remedy(const PlotPlan& plan) {
+    if (plan.request.tile) return "";
+    return plan.format == PlotFormat::Pdf ? " (--tile splits it)"
+                                          : " (a larger paper or --scale fit puts it on one page; PDF with --tile "
+                                            "splits it)";
+}
+
+// "row 1, column 1; row 1, column 2": the tiles a layout left out.
+std::string tilesText(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const std::string& l : labels) out += (out.empty() ? "" : "; ") + l;
+    return out;
+}
 
 Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
     Plotted p;
@@ -134,14 +168,23 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
             continue;
         }
         const ViewerState& s = p.states.emplace_back(plotState(std::move(m), toggles, QString::fromStdString(d.stem)));
-        const PlotLayout layout = layoutFor(s, requestFor(plan, s), wholeDrawing(s, 0).value_or(PlotContent{}));
-        if (!layout.error.empty()) {
-            std::cerr << d.stem << ": " << layout.error << "\n";
-            p.refused = true;
+        const PlotRequest request = requestFor(plan, s);
+        const std::optional<PlotContent> content = wholeDrawing(s, 0);
+        if (!content && request.scale.kind != PlotScale::Sheet) {
+            std::cerr << d.stem << ": not plotted — the drawing holds nothing to draw\n";
+            p.failed = true;
             continue;
         }
-        if (!layout.note.empty())
-            std::cerr << d.stem << ": " << layout.note << (plan.request.tile ? "" : " (--tile splits it)") << "\n";
+        const PlotLayout layout = layoutFor(s, request, content.value_or(PlotContent{}));
+        if (!layout.note.empty()) std::cerr << d.stem << ": " << layout.note << remedy(plan) << "\n";
+        if (!layout.error.empty()) {
+            std::cerr << d.stem << ": " << layout.error << "\n";
+            (layout.drawingFault ? p.failed : p.refused) = true;
+            continue;
+        }
+        if (!layout.leftOut.empty())
+            std::cerr << d.stem << ": " << layout.leftOut.size() << " empty sheets left out: " << tilesText(layout.leftOut)
+                      << "\n";
         p.jobs.push_back({&s, layout});
         p.names.push_back(d.stem);
     }
@@ -161,6 +204,14 @@ std::optional<QByteArray> render(const PlotPlan& plan, const std::vector<PlotJob
         }
     }
     return std::nullopt;
+}
+
+// A folder plot stops at the first file it cannot make; the files before it stay.
+void stoppedAt(const std::string& path, std::size_t written) {
+    complain("stopped at " + path + ": " +
+             (written == 0 ? std::string("no file was written")
+                           : std::to_string(written) + (written == 1 ? " file was" : " files were") +
+                                 " written before it (listed above); the drawings after it were not plotted"));
 }
 
 bool writeOut(const std::string& path, const QByteArray& bytes) {
@@ -218,9 +269,9 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
         const std::string& dir = *folder;
         for (std::size_t i = 0; i < p.jobs.size(); ++i) {
             const auto bytes = render(*plan, {p.jobs[i]}, QString::fromStdString(p.names[i]), err);
-            if (!bytes) return complain(p.names[i] + ": " + err), ExitStatus::UsageOrIo;
             const std::string path = dir + p.names[i] + extensionOf(plan->format);
-            if (!writeOut(path, *bytes)) return ExitStatus::UsageOrIo;
+            if (!bytes) complain(p.names[i] + ": " + err);
+            if (!bytes || !writeOut(path, *bytes)) return stoppedAt(path, i), ExitStatus::UsageOrIo;
             std::cout << path << ": " << bytes->size() << " bytes\n";
         }
         return done;

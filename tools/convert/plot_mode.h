@@ -14,7 +14,7 @@ namespace dl {
 
 // The plotting options as given on the command line, checked by runPlot.
 struct PlotArgs {
-    std::optional<std::string> paper, scale, dpi, format, margin;
+    std::optional<std::string> paper, scale, dpi, format, margin, penWidths;
     bool landscape = false, portrait = false;
     bool color = false, tile = false;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/decimals.h"
 #include "tools/fixture/fixture.h"
 
 namespace dl::sample {
@@ -85,6 +86,18 @@ void settings(Plan& p) {
     p.pl1.setting(1, kScale).setting(4, 36).setting(5, 24).setting(6, 0);
 }
 
+// The area of a polygon by the shoelace rule, square feet: what the window's measuring
+// reports for a lot clicked round, so a lot's label states what the lines enclose.
+double shoelaceArea(const std::vector<std::pair<double, double>>& v) {
+    double twice = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto& [x1, y1] = v[i];
+        const auto& [x2, y2] = v[(i + 1) % v.size()];
+        twice += x1 * y2 - x2 * y1;
+    }
+    return std::fabs(twice) / 2;
+}
+
 // Eight lots, 100 by 150 ft, four on each side of a 50-ft street, with pins at the
 // corners and lot lines drawn between numbered points.
 void lots(Plan& p, double ox, double oy, int firstLot) {
@@ -104,7 +117,8 @@ void lots(Plan& p, double ox, double oy, int firstLot) {
                 const int lot = firstLot + side * 4 + i - 1;
                 const double cx = x - 50, cy = (y0 + y1) / 2;
                 p.text(kText, "LOT " + std::to_string(lot), cx - 14, cy + 6, 0.2, 0, 0, 6);
-                p.text(kText, std::to_string(15000 - 37 * lot) + " SF", cx - 18, cy - 10, 0.12, 0);
+                const double area = shoelaceArea({{x - 100, y0}, {x, y0}, {x, y1}, {x - 100, y1}});
+                p.text(kText, fixedDecimals(area, 0) + " SF", cx - 18, cy - 10, 0.12, 0);
                 const auto digit = p.pl2.addByte(static_cast<std::uint8_t>('0' + lot % 10));
                 p.add(kText, poolCharRec(digit, static_cast<float>(kPi / 2), cx - 2, y0 + 8, 0.1f));
             }
@@ -192,13 +206,15 @@ void survey(Plan& p) {
     p.add(kDims, anchorRec(kE0 + 150, kN0 - 60));
 }
 
-// Title sheet content, in sheet units near the origin.
+// Title sheet content, in sheet units near the origin, all of it inside the sheet's
+// frame: the title block stands on the frame's bottom edge with room to spare, and the
+// plat's title above it.
 void titleSheet(Plan& p) {
-    p.add(kTitle, figureRec("TITLE", 22.5f, 0.6f, 1.2f, 0));
-    p.text(kTitle, "FINAL PLAT - OAK HOLLOW SUBDIVISION", 23, 3.2, 0.2, 0, 0, 6);
-    p.text(kTitle, "SECTION 2, BLOCK C", 23, 2.8, 0.14, 0);
-    p.text(kTitle, "SCALE: 1\" = 40'", 23, 2.4, 0.12, 0);
-    p.text(kTitle, "EXAMPLE SURVEY CO. - FICTITIOUS", 23, 2.0, 0.1, 0, 0, 2);
+    p.add(kTitle, figureRec("TITLE", 22.5f, 1.5f, 1.2f, 0));
+    p.text(kTitle, "FINAL PLAT - OAK HOLLOW SUBDIVISION", 23, 4.1, 0.2, 0, 0, 6);
+    p.text(kTitle, "SECTION 2, BLOCK C", 23, 3.7, 0.14, 0);
+    p.text(kTitle, "SCALE: 1\" = 40'", 23, 3.3, 0.12, 0);
+    p.text(kTitle, "EXAMPLE SURVEY CO. - FICTITIOUS", 23, 2.9, 0.1, 0, 0, 2);
     p.text(kTitle, "SHEET 1 OF 1", 32, 0.8, 0.12, 0);
 }
 
