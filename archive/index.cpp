@@ -16,6 +16,7 @@
 #include <set>
 #include <utility>
 
+#include "core/drawn_texts.h"
 #include "core/model.h"
 #include "core/pool.h"
 #include "core/sha256.h"
@@ -344,8 +345,7 @@ DrawingContent contentOf(const Model& m) {
     }
     const Extents box = extents(world);
     if (finiteBox(box)) c.box = box;
-    for (const Entity& e : list)
-        if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", "", shownText(t->s), t->x, t->y});
+    for (const PlacedText& t : letteringOf(list)) c.texts.push_back({"", "", shownText(t.text.s), t.text.x, t.text.y});
     return c;
 }
 
