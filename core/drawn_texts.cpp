@@ -49,10 +49,10 @@ void figureLettering(const SymbolEntry& e, const Placement& where, int depth,
 }
 
 // Strokes an honest drawing may spend on what is not one of its own pooled or recorded
-// characters: the library's longest note draws some 5,000 strokes, and a plan carries a
-// few notes and title blocks, and repeats its labels (a tree's size at every tree). Two
-// hundred thousand strokes are some 40 such notes; a page of that much lettering takes
-// a PDF writer about a second.
+// characters: the library's longest note (NOTE_DET, in Triplex) draws some 4,000 strokes,
+// and a plan carries a few notes and title blocks and repeats some labels (a tree's size
+// at every tree). Two hundred thousand strokes are fifty such notes. Each character of
+// its own may draw as many strokes as the busiest glyph of the fonts (27).
 constexpr std::size_t kSharedLetteringStrokes = 200'000;
 
 }  // namespace

@@ -315,7 +315,7 @@ void RenderTest::paperDrawsEverySymbolAndNoPlaceholderName() {
     page.inchesPerFoot = 1 / dpi;   // a foot to a pixel
     page.at = {0.5, 0.5};
     job.layout.pages = {page};
-    QImage img(int(dpi), int(dpi), QImage::Format_ARGB32);
+    QImage img(300, 300, QImage::Format_ARGB32);   // an inch
     img.fill(Qt::white);
     {
         QPainter p(&img);

@@ -52,6 +52,8 @@ constexpr bool kLimitAddressSpace = false;
 constexpr rlim_t kCpuSeconds = 2;
 constexpr bool kLimitAddressSpace = true;
 #endif
+// Qt with its libraries and fonts takes some 300 MB of address space before painting a
+// 2048-pixel preview; the rest is the drawing's.
 constexpr rlim_t kMostAddressSpace = rlim_t(512) << 20;
 
 int fail(const std::string& msg, int status) {
@@ -111,7 +113,12 @@ int thumbnail(int size, const std::string& input, const std::string& output) {
     const dl::CrdPoints points = dl::parseCRD(dl::Bytes(*crd));
     QImage image;
     try {
-        dl::Model m = dl::buildModel(dl::Bytes(*pl1), dl::Bytes(*pl2), drawing->crd.empty() ? nullptr : &points);
+        // On this thread alone: every thread reserves address space of its own (its stack,
+        // its share of the allocator), which a many-core machine would spend before the
+        // drawing's memory is counted.
+        dl::BuildWork oneThread;
+        oneThread.workers = 1;
+        dl::Model m = dl::buildModel(dl::Bytes(*pl1), dl::Bytes(*pl2), drawing->crd.empty() ? nullptr : &points, oneThread);
         if (m.ents.empty()) return fail(input + ": not a drawing (nothing in it could be read)", 1);
         image = dl::thumbnailImage(std::move(m), size);
     } catch (const std::bad_alloc&) {
