@@ -72,6 +72,7 @@ struct Run {
 
 // Runs this program on one surface and drawing, and measures the process.
 Run measured(const char* self, const char* surface, const std::string& stem, const std::string& out) {
+    std::fflush(stdout);   // or the child would print what is still buffered here once more
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
