@@ -24,6 +24,7 @@
 
 #include "archive/index_schema.h"
 #include "archive/index_sql.h"
+#include "core/drawn_texts.h"
 #include "core/model.h"
 #include "core/pool.h"
 #include "core/sha256.h"
@@ -206,8 +207,7 @@ DrawingContent contentOf(const Model& m) {
                               return e.layer != kSheetLayer;
                           });
     if (!m.ents.empty() && onGround && finiteBox(box)) c.box = box;
-    for (const Entity& e : list)
-        if (const Text* t = std::get_if<Text>(&e.g); t && !t->s.empty()) c.texts.push_back({"", "", shownText(t->s), t->x, t->y});
+    for (const PlacedText& t : letteringOf(list)) c.texts.push_back({"", "", shownText(t.text.s), t.text.x, t.text.y});
     return c;
 }
 

@@ -1,10 +1,14 @@
 #include "archive/tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "core/drawing_files.h"
 
@@ -136,6 +140,82 @@ std::optional<TreeDrawing> drawingOf(const std::string& pl1Path) {
     for (TreeDrawing& t : drawingsInFolder(dir, "", names))
         if (fs::path(t.pl1).filename() == pl1.filename()) return t;
     return std::nullopt;
+}
+
+namespace {
+
+// The four letter cases of a drawing file's ending: ".pl1", ".pL1", ".Pl1", ".PL1".
+std::vector<std::string> endingCases(char digit) {
+    std::vector<std::string> out;
+    for (const char* pl : {"pl", "pL", "Pl", "PL"}) out.push_back(std::string(".") + pl + digit);
+    return out;
+}
+
+// The file's identity when it is a regular file that stat can reach.
+std::optional<std::pair<dev_t, ino_t>> regularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+}
+
+bool endsInCrd(const char* name) {
+    const std::size_t n = std::strlen(name);
+    if (n < 4 || name[n - 4] != '.') return false;
+    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return up(name[n - 3]) == 'C' && up(name[n - 2]) == 'R' && up(name[n - 1]) == 'D';
+}
+
+// The folder's CRD file by the folder's rule, the last by name; one pass over the names,
+// nothing sorted and nothing else looked at.
+std::string lastCrdIn(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return {};
+    std::string best;
+    while (const dirent* e = ::readdir(d)) {
+        if (!endsInCrd(e->d_name) || (!best.empty() && !utf16Less(best, e->d_name))) continue;
+        if (e->d_type != DT_REG && (e->d_type != DT_UNKNOWN || !regularFile(dir + "/" + e->d_name))) continue;
+        best = e->d_name;
+    }
+    ::closedir(d);
+    return best;
+}
+
+}  // namespace
+
+std::optional<TreeDrawing> drawingBeside(const std::string& pl1Path, std::string& problem) {
+    const fs::path pl1(pl1Path);
+    const std::string name = pl1.filename().string();
+    const std::string dir = pl1.has_parent_path() ? pl1.parent_path().string() : std::string(".");
+    if (fileExtension(name) != "PL1" || name.size() < 4) {
+        problem = pl1Path + ": not a PL1 file";
+        return std::nullopt;
+    }
+    const auto self = regularFile(pl1Path);
+    if (!self) {
+        problem = pl1Path + ": not a PL1 file that can be read";
+        return std::nullopt;
+    }
+    const std::string stem = name.substr(0, name.size() - 4);
+    const auto beside = [&](const std::string& n) { return dir + "/" + n; };
+    for (const std::string& ending : endingCases('1')) {
+        const std::string twin = stem + ending;
+        if (twin == name) continue;
+        if (const auto other = regularFile(beside(twin)); other && *other != *self) {
+            problem = pl1Path + ": " + twin + " beside it has the same name in other letter case; rename one of the two";
+            return std::nullopt;
+        }
+    }
+    TreeDrawing t;
+    t.rel = name;
+    t.stem = stem;
+    t.pl1 = pl1Path;
+    // Of several PL2 files that differ only in letter case, the last by name, as in a folder.
+    std::string pl2;
+    for (const std::string& ending : endingCases('2'))
+        if (regularFile(beside(stem + ending)) && (pl2.empty() || utf16Less(pl2, stem + ending))) pl2 = stem + ending;
+    if (!pl2.empty()) t.pl2 = (fs::path(dir) / pl2).string();
+    if (const std::string crd = lastCrdIn(dir); !crd.empty()) t.crd = (fs::path(dir) / crd).string();
+    return t;
 }
 
 }  // namespace dl

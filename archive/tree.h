@@ -32,4 +32,12 @@ std::vector<TreeDrawing> findDrawings(const std::vector<std::string>& roots, std
 // same rule; none when the file is not a PL1 file in a folder that can be read.
 std::optional<TreeDrawing> drawingOf(const std::string& pl1Path);
 
+// The same drawing found without pairing the whole folder, for one file at a time in
+// folders of any size (the file managers' thumbnailer): the PL2 by trying the stem with
+// each letter case of its ending, the CRD by one pass over the folder's names that looks
+// only at those ending in ".crd". None, with `problem` set, when the path is not a PL1
+// file that can be read, or when another PL1 file beside it differs from its name only in
+// letter case (which of the two a folder conversion takes depends on their order).
+std::optional<TreeDrawing> drawingBeside(const std::string& pl1Path, std::string& problem);
+
 }  // namespace dl

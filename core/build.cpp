@@ -96,6 +96,7 @@ Model buildModel(Bytes pl1, Bytes pl2, const CrdPoints* crd, const BuildWork& wo
     Model m;
     m.nrec = static_cast<int>(store.recs.size());
     m.pl1Cut = store.cut;
+    m.poolBytes = pl2.size();
     Walk w{pl1, PointSource{pl2, crd}, drawingScale(store), m, {}, {}};
     readLayerTable(store, pl1, m.layers);
     walkInRuns(store, w, work);

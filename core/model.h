@@ -98,6 +98,7 @@ struct Model {
     Counters meta;   // records recognised without graphics, and figures the library lacks
     int nrec = 0;
     bool pl1Cut = false;   // the PL1 file stops short of records it announces (Pl1Store::cut)
+    std::size_t poolBytes = 0;   // the PL2 pool's size: what the drawing's lettering may spend grows with it
     std::vector<Entity> stitches;
     std::optional<SheetTf> sheetTf;
     // The drawing's own sheet in sheet units (settings 4 and 5, 36 x 24 when it sets

@@ -1,5 +1,6 @@
 #include "lettering/stroke_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -34,6 +35,24 @@ double strokeTextWidth(std::string_view text, double h, char fontKey) {
         w += g ? g->adv * h : 0.6 * h;
     }
     return w;
+}
+
+std::size_t strokeCount(std::string_view text, char fontKey) {
+    const StrokeFont& font = fontOrSimplex(fontKey);
+    std::size_t n = 0;
+    for (char ch : text)
+        if (const Glyph* g = findGlyph(font, static_cast<unsigned char>(ch))) n += g->strokes.size();
+    return n;
+}
+
+int mostGlyphStrokes() {
+    static const int most = [] {
+        std::size_t m = 0;
+        for (const StrokeFont& f : HERSHEY)
+            for (const Glyph& g : f.glyphs) m = std::max(m, g.strokes.size());
+        return int(m);
+    }();
+    return most;
 }
 
 void drawStrokeText(PathSink& surface, std::string_view text, double h, char fontKey, double ob) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -49,6 +50,12 @@ const Glyph* findGlyph(const StrokeFont& font, unsigned char c);
 // How far drawStrokeText moves the pen for this text: the sum of the advances, with
 // 0.6 h for each character without a glyph. Used to centre labels.
 double strokeTextWidth(std::string_view text, double h, char fontKey);
+
+// How many strokes drawStrokeText draws for this text: what lettering budgets count.
+std::size_t strokeCount(std::string_view text, char fontKey);
+
+// The most strokes any glyph of the built-in fonts has.
+int mostGlyphStrokes();
 
 // Where drawStrokeText sends its path. The caller's surface is already transformed
 // so that the text's insertion point is the origin, the baseline runs along +x and

@@ -45,14 +45,18 @@ QColor paperColourOfPen(double pen) {
 }
 
 // Screen pixels count as points on paper: dashes and marker crosses come out as long as
-// they look on a screen, and no stroke is thinner than the least pen.
+// they look on a screen, and no stroke is thinner than the least pen. The screen stands
+// a named cross in for a symbol too small to make out; paper has the resolution to draw
+// every symbol as its shape, so only an insert the library lacks is a cross, unnamed.
 StrokeStyle paperStyle(const ViewerState& s, const PlotLook& look, double dpi, bool searchable) {
     StrokeStyle st;
     st.unit = dpi / kPointsPerInch;
     st.lineWidth = kLeastPenMm / 25.4 * dpi;
     st.letterMinWidth = st.lineWidth;
     st.textMinPx = 0.5;      // lettering half a point tall is still drawn
-    st.symbolMinPx = 0.5;
+    st.figureTextMinPx = 0.5;
+    st.symbolMinPx = 0;
+    st.markerNames = false;
     st.penFloor = true;
     st.searchableText = searchable;
     if (!s.model) return st;

@@ -8,14 +8,13 @@
 
 namespace dl {
 
-std::optional<std::size_t> indexedTextAt(const std::vector<Entity>& list, std::string_view shownUtf8, Pt at) {
+std::optional<PlacedText> indexedTextAt(const std::vector<Entity>& list, std::string_view shownUtf8, Pt at) {
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
-    std::optional<std::size_t> best;
+    std::optional<PlacedText> best;
     double bestGap = kIndexedTextTolerance;
-    for (const std::size_t i : findTexts(list, shownUtf8)) {
-        const Text& t = std::get<Text>(list[i].g);
-        const double gap = std::hypot(t.x - at.x, t.y - at.y);
-        if (gap <= bestGap) best = i, bestGap = gap;
+    for (PlacedText& hit : findTexts(list, shownUtf8)) {
+        const double gap = std::hypot(hit.text.x - at.x, hit.text.y - at.y);
+        if (gap <= bestGap) bestGap = gap, best = std::move(hit);
     }
     return best;
 }

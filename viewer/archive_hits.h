@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/drawn_texts.h"
 #include "core/model.h"
 
 namespace dl {
@@ -20,11 +21,11 @@ namespace dl {
 // taken for the one found: the same position, give or take rounding.
 constexpr double kIndexedTextTolerance = 0.01;   // feet
 
-// The position in `list` of the text the index found: of the texts that are drawn and
-// hold `shownUtf8` (as Find matches), the one whose anchor is nearest to `at`, when it is
+// The lettering of `list` the index found: of the pieces that are drawn and hold
+// `shownUtf8` (as Find matches), the one whose anchor is nearest to `at`, when it is
 // within kIndexedTextTolerance. None when no such text is in the list (a title sheet not
 // shown, a drawing changed since it was indexed) or `at` is not a number.
-std::optional<std::size_t> indexedTextAt(const std::vector<Entity>& list, std::string_view shownUtf8, Pt at);
+std::optional<PlacedText> indexedTextAt(const std::vector<Entity>& list, std::string_view shownUtf8, Pt at);
 
 // A place hit's distance as the result list shows it: "inside" for a point within the
 // drawing's extents, otherwise "12.30 ft".

@@ -415,8 +415,8 @@ void ArchivePanel::showOpenedHit() {
     opening_.reset();
     if (!o.opened) return;   // the viewer said why
     if (const TextHit* t = std::get_if<TextHit>(&o.hit)) {
-        if (const std::optional<std::size_t> at = indexedTextAt(viewer_.state.assembled, t->text, {t->x, t->y})) {
-            showFoundText(viewer_, canvas_, *at, true);
+        if (const std::optional<PlacedText> at = indexedTextAt(viewer_.state.assembled, t->text, {t->x, t->y})) {
+            showFoundText(viewer_, canvas_, at->text, true);
             return;
         }
         if (std::isfinite(t->x) && std::isfinite(t->y)) canvas_.centreOn({t->x, t->y});

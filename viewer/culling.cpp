@@ -59,11 +59,6 @@ EntityReach box(double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-std::string withDegreeSigns(std::string s) {
-    std::replace(s.begin(), s.end(), '^', static_cast<char>(kDegreeSign));
-    return s;
-}
-
 double textReach(std::string_view s, double h, char font, double ob) {
     const double sk = ob != 0 ? std::fabs(std::tan(ob * std::numbers::pi / 180)) : 0;
     return strokeTextWidth(s, h, font) + h * (2 + 2 * sk);

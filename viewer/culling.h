@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/drawn_texts.h"   // how texts and library entries are drawn
 #include "core/model.h"
 #include "lettering/symbols.h"
 
@@ -17,12 +18,6 @@ namespace dl {
 // this pixel size to its upper right.
 constexpr double kMarkerArmPx = 4;
 constexpr int kMarkerFontPx = 10;
-
-// How library entries are drawn, shared by painting and by the reach that culls it.
-constexpr int kMaxSymbolNesting = 8;   // the library nests four deep; a guard, not a limit
-
-// The height of a library text: one without a height (0 or NaN) is 0.1 symbol units.
-inline double libraryTextHeight(double h) { return (h == 0 || std::isnan(h)) ? 0.1 : h; }
 
 // A world box (feet) that holds everything the entity draws at any scale, and a reach
 // in pixels around the box for what is drawn at a fixed pixel size: the fallback
@@ -36,15 +31,6 @@ struct EntityReach {
 };
 
 EntityReach entityReach(const Entity& e);
-
-// A text's rotation as drawn, in degrees. One that is not a number counts as 0, and so
-// does an infinite one, damage of the same kind, and one too large to have a value in
-// degrees (radians x 180 overflows); the DXF file writes no rotation for any of them.
-// (An insert's rotation follows the same rule: Insert::rotation().)
-inline double textTurnDeg(double rot) { return std::isfinite(rot * 180) ? rot * (180 / std::numbers::pi) : 0; }
-
-// A drawing text as it is shown: every caret becomes the degree sign.
-std::string withDegreeSigns(std::string s);
 
 // How far a line of stroke lettering can reach from its insertion point, in the units
 // of h: its advance plus room for the height, descenders and slant.

@@ -109,23 +109,20 @@ void FindBar::step(int by) {
     showHit(true);
 }
 
-void showFoundText(Viewer& viewer, Canvas& canvas, std::size_t pos, bool move) {
-    const std::vector<Entity>& list = viewer.state.assembled;
-    const Text* t = pos < list.size() ? std::get_if<Text>(&list[pos].g) : nullptr;
-    if (!t) return;
-    const std::array<Pt, 4> box = textBox(*t);
+void showFoundText(Viewer& viewer, Canvas& canvas, const Text& t, bool move) {
+    const std::array<Pt, 4> box = textBox(t);
     viewer.state.found = box;
     if (move) {
         const Pt centre{(box[0].x + box[1].x + box[2].x + box[3].x) / 4, (box[0].y + box[1].y + box[2].y + box[3].y) / 4};
         const Viewport vp = canvas.viewport();
-        canvas.centreOn(centre, findScale(*t, vp.view.k, vp.W, vp.H));
+        canvas.centreOn(centre, findScale(t, vp.view.k, vp.W, vp.H));
     }
     viewer.draw();
 }
 
 void FindBar::showHit(bool move) {
     if (current_ < 0 || std::size_t(current_) >= hits_.size()) return;
-    showFoundText(viewer_, canvas_, hits_[std::size_t(current_)], move);
+    showFoundText(viewer_, canvas_, hits_[std::size_t(current_)].text, move);
 }
 
 void FindBar::updateCount() {

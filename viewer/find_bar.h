@@ -17,11 +17,11 @@
 
 namespace dl {
 
-// Outlines the text at `pos` in the viewer's assembled list and, when `move`, centres the
-// view on it, zoomed in when it would be too small to read and out when its box would not
-// fit (findScale): how every text found is shown, by the find bar and the archive panel.
-// Nothing when `pos` is not a text of the list.
-void showFoundText(Viewer& viewer, Canvas& canvas, std::size_t pos, bool move);
+// Outlines a piece of the drawing's lettering, placed in the world, and, when `move`,
+// centres the view on it, zoomed in when it would be too small to read and out when its
+// box would not fit (findScale): how every text found is shown, by the find bar and the
+// archive panel.
+void showFoundText(Viewer& viewer, Canvas& canvas, const Text& t, bool move);
 
 class FindBar : public QFrame {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
     QString countText() const { return count_->text(); }
     QPushButton* nextButton() const { return next_; }
     QPushButton* previousButton() const { return prev_; }
-    const std::vector<std::size_t>& hits() const { return hits_; }   // positions in state.assembled
+    const std::vector<PlacedText>& hits() const { return hits_; }   // lettering of state.assembled
     int current() const { return current_; }                          // -1: none shown
 
 protected:
@@ -59,7 +59,7 @@ private:
     QPushButton* prev_;
     QPushButton* next_;
     QPushButton* close_;
-    std::vector<std::size_t> hits_;
+    std::vector<PlacedText> hits_;
     int current_ = -1;
 };
 

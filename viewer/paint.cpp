@@ -19,6 +19,7 @@
 #include <QStaticText>
 
 #include "core/angles.h"
+#include "core/drawn_texts.h"
 #include "core/geometry.h"
 #include "core/parallel.h"
 #include "lettering/stroke_font.h"
@@ -130,7 +131,8 @@ struct PaintRun {
     PaintRun(QPainter& painter, const ViewerState& state, QColor inkColour, const PaintOptions& o, Viewport v,
              const StrokeStyle& st)
         : p(painter), s(state), baseInk(inkColour), ink(inkColour), opt(o), vp(v), style(st),
-          turned(painter.transform()) {
+          turned(painter.transform()), strokesLeft(state.model ? letteringStrokeBudget(*state.model) : 0),
+          layerCharsLeft(strokesLeft) {
         setLineWidth(style.lineWidth);
     }
 
@@ -156,6 +158,9 @@ struct PaintRun {
     }
     QTransform turned;      // the stage frame turned about its centre
     WorldBox cullBox;       // the view in world feet
+    // What lettering may still spend in this picture: glyph strokes drawn, and characters
+    // set in the text layer. Once either runs out, no more of that kind is added.
+    std::size_t strokesLeft, layerCharsLeft;
 
     // Screen pixels per foot: what the size thresholds are stated in.
     double pxPerFoot() const { return vp.view.k / style.unit; }
@@ -194,7 +199,19 @@ struct PaintRun {
     double sy(double wy) const { return dl::sy(vp, wy); }
 
     // Whether fallback markers carry their names at this scale.
-    bool namesShown() const { return pxPerFoot() > kMarkerLabelMinK; }
+    bool namesShown() const { return style.markerNames && pxPerFoot() > kMarkerLabelMinK; }
+
+    // Takes the strokes of a piece of lettering from the budget; false, and nothing more
+    // of it drawn, once they are not there.
+    bool spendStrokes(std::string_view text, char font) {
+        const std::size_t n = strokeCount(text, font);
+        if (n > strokesLeft) {
+            strokesLeft = 0;
+            return false;
+        }
+        strokesLeft -= n;
+        return true;
+    }
 
     // Feet per screen pixel, for the reach around an entity's box; set with the cull box.
     double cullFeetPerPx = 0;
@@ -218,9 +235,10 @@ struct PaintRun {
     void line(const Line& l);
     void pline(const Pline& l);
     void arc(const Arc& a);
-    void text(const Text& t);
-    void searchable(const Text& t, double height);
-    void insert(const Insert& i);
+    void text(const Entity& e, const Text& t);
+    void textLayer(const Entity& e);
+    void searchable(const std::string& shown, double height, char font);
+    void insert(const Entity& e, const Insert& i);
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
     void foundBox(const QColor& colour);
@@ -322,8 +340,8 @@ void PaintRun::entity(const Entity& e) {
             if constexpr (std::is_same_v<T, Line>) line(g);
             else if constexpr (std::is_same_v<T, Pline>) pline(g);
             else if constexpr (std::is_same_v<T, Arc>) arc(g);
-            else if constexpr (std::is_same_v<T, Text>) text(g);
-            else if constexpr (std::is_same_v<T, Insert>) insert(g);
+            else if constexpr (std::is_same_v<T, Text>) text(e, g);
+            else if constexpr (std::is_same_v<T, Insert>) insert(e, g);
         },
         e.g);
 }
@@ -373,36 +391,57 @@ void PaintRun::arc(const Arc& a) {
     p.drawPath(path);
 }
 
-void PaintRun::text(const Text& t) {
+void PaintRun::text(const Entity& e, const Text& t) {
     const double height = t.h * vp.view.k;   // device units
     if (!std::isfinite(t.h) || !(height > 0)) return;   // no finite height: left out of the DXF too
-    const bool drawn = t.h * pxPerFoot() >= style.textMinPx;
-    if (!drawn && !style.searchableText) return;
-    flushLines();
-    p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
-    if (drawn) {
-        usePen(std::max(style.letterMinWidth, kTextWidthPerPx * height), solid());
-        drawStrokeText(lettering, withDegreeSigns(t.s), height, t.f.value_or('s'), t.ob.value_or(0));
+    if (t.h * pxPerFoot() >= style.textMinPx) {
+        const std::string shown = withDegreeSigns(t.s);
+        const char font = t.f.value_or('s');
+        if (spendStrokes(shown, font)) {
+            flushLines();
+            p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
+            usePen(std::max(style.letterMinWidth, kTextWidthPerPx * height), solid());
+            drawStrokeText(lettering, shown, height, font, t.ob.value_or(0));
+            p.setTransform(turned);
+        }
     }
-    if (style.searchableText) searchable(t, height);
+    if (style.searchableText) textLayer(e);
+}
+
+// The entity's lettering once more as real, invisible text over the strokes, each piece
+// where the drawing's list of lettering places it; texts too small to be drawn are set
+// too, so that they can still be found.
+void PaintRun::textLayer(const Entity& e) {
+    flushLines();
+    forEachLettering(e, [&](const Text& t) {
+        const std::string shown = withDegreeSigns(t.s);
+        if (shown.size() > layerCharsLeft) {
+            layerCharsLeft = 0;
+            return;
+        }
+        layerCharsLeft -= shown.size();
+        const double height = t.h * vp.view.k;
+        if (!std::isfinite(height) || !(height > 0)) return;
+        p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
+        searchable(shown, height, t.f.value_or('s'));
+    });
     p.setTransform(turned);
 }
 
-// The text once more as real, invisible text over its lettering (a PDF viewer's search
-// and text tools find it there): its capitals as tall as the lettering's, stretched to
-// the lettering's width. The painter stands at the text's anchor, turned with it.
-void PaintRun::searchable(const Text& t, double height) {
-    const std::string shown = withDegreeSigns(t.s);
+// The text as real, invisible text over its lettering (a PDF viewer's search and text
+// tools find it there): its capitals as tall as the lettering's, stretched to the
+// lettering's width. The painter stands at the text's anchor, turned with it.
+void PaintRun::searchable(const std::string& shown, double height, char font) {
     if (shown.empty() || std::all_of(shown.begin(), shown.end(), [](char c) { return c == ' '; })) return;
     const QString str = QString::fromLatin1(shown.data(), qsizetype(shown.size()));
-    const QFont& font = searchFont();
-    const double across = QFontMetricsF(font).horizontalAdvance(str);
-    const double wide = strokeTextWidth(shown, height, t.f.value_or('s'));
+    const QFont& face = searchFont();
+    const double across = QFontMetricsF(face).horizontalAdvance(str);
+    const double wide = strokeTextWidth(shown, height, font);
     const double grow = height / searchCapHeight();
     const double stretch = across > 0 && wide > 0 ? wide / (across * grow) : 1;
     p.save();
     p.scale(grow * stretch, grow);
-    p.setFont(font);
+    p.setFont(face);
     p.setPen(QColor(0, 0, 0, 0));
     p.drawText(QPointF(0, 0), str);
     p.restore();
@@ -410,7 +449,7 @@ void PaintRun::searchable(const Text& t, double height) {
     markerFontSet = false;
 }
 
-void PaintRun::insert(const Insert& i) {
+void PaintRun::insert(const Entity& e, const Insert& i) {
     const double q = i.scaleX() * vp.view.k;   // device units per symbol unit
     const SymbolEntry* entry = findSymbol(i.name);
     // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
@@ -422,6 +461,7 @@ void PaintRun::insert(const Insert& i) {
     flushLines();
     symbol(*entry, QTransform(frame * turned).scale(q, -q), style.lineWidth / q, 0);   // symbol y points up
     p.setTransform(turned);
+    if (style.searchableText) textLayer(e);
 }
 
 // The fallback marker: a cross of two one-pixel strokes, and the name beside it.
@@ -497,7 +537,11 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
                     if (g.s.empty()) return;
                     const double h = libraryTextHeight(g.h);
                     // Turned with the entry, then mirrored back so that the lettering stands upright.
-                    p.setTransform(QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(1, -1));
+                    const QTransform at = QTransform(frame).translate(g.x, g.y).rotate(g.rot).scale(1, -1);
+                    const double tall = std::fabs(h) * std::sqrt(std::fabs(at.determinant()));   // device units
+                    if (!(tall >= style.figureTextMinPx * style.unit)) return;   // too small to see
+                    if (!spendStrokes(g.s, g.f.value_or('s'))) return;
+                    p.setTransform(at);
                     const double w = kTextWidthPerPx * h;
                     usePen(style.penFloor ? std::max(w, width) : w, solid());
                     drawStrokeText(lettering, g.s, h, g.f.value_or('s'), g.ob.value_or(0));

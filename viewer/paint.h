@@ -37,9 +37,11 @@ struct StrokeStyle {
     double lineWidth = 1;         // ordinary strokes, in device units
     double letterMinWidth = 0.8;  // the thinnest lettering stroke, in device units
     double textMinPx = 3;         // texts shorter than this many screen pixels are not drawn
+    double figureTextMinPx = 0.5; // nor is a library figure's lettering shorter than this
     double symbolMinPx = 1;       // a symbol this small or smaller draws as its marker
+    bool markerNames = true;      // a marker carries the insert's name (the screen's stand-in)
     std::map<int, QColor> layerInk;   // a layer without an entry takes the palette's ink
-    bool searchableText = false;  // also set every text as invisible real text, to be found
+    bool searchableText = false;  // also set every piece of lettering as invisible real text, to be found
     bool penFloor = false;        // no stroke thinner than `lineWidth`, symbol lettering included
     std::map<int, double> layerWidth;   // lines, polylines and arcs of a layer; else `lineWidth`
 };

@@ -45,10 +45,6 @@ std::optional<std::string> latin1Of(std::string_view utf8) {
     return out;
 }
 
-bool drawable(const Text& t) {
-    return std::isfinite(t.h) && t.h > 0 && std::isfinite(t.x) && std::isfinite(t.y);
-}
-
 }  // namespace
 
 bool textHolds(std::string_view stored, std::string_view queryUtf8) {
@@ -57,15 +53,13 @@ bool textHolds(std::string_view stored, std::string_view queryUtf8) {
     return foldedText(stored).find(foldedText(*query)) != std::string::npos;
 }
 
-std::vector<std::size_t> findTexts(const std::vector<Entity>& list, std::string_view queryUtf8) {
-    std::vector<std::size_t> hits;
+std::vector<PlacedText> findTexts(const std::vector<Entity>& list, std::string_view queryUtf8) {
+    std::vector<PlacedText> hits;
     const std::optional<std::string> query = latin1Of(queryUtf8);
     if (!query || query->empty()) return hits;
     const std::string needle = foldedText(*query);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Text* t = std::get_if<Text>(&list[i].g);
-        if (t && drawable(*t) && foldedText(t->s).find(needle) != std::string::npos) hits.push_back(i);
-    }
+    for (PlacedText& t : letteringOf(list))
+        if (foldedText(t.text.s).find(needle) != std::string::npos) hits.push_back(std::move(t));
     return hits;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/drawn_texts.h"
 #include "core/model.h"
 #include "core/pool.h"
 
@@ -27,9 +28,10 @@ constexpr double kFindFitShare = 0.5;   // one whose box does not fit the stage 
 // with a character that Latin-1 has not (no drawing text can hold it).
 bool textHolds(std::string_view stored, std::string_view queryUtf8);
 
-// The positions in `list` of the texts that hold the query, in list order. Texts that
-// are never drawn (no finite height or anchor) are passed over.
-std::vector<std::size_t> findTexts(const std::vector<Entity>& list, std::string_view queryUtf8);
+// The lettering of `list` (its texts and the lettering of its library figures, as
+// letteringOf lists it) that holds the query, in list order. Texts that are never drawn
+// (no finite height or anchor) are passed over.
+std::vector<PlacedText> findTexts(const std::vector<Entity>& list, std::string_view queryUtf8);
 
 // The box round a text as it is drawn, with a margin: its corners in world feet, counter-
 // clockwise from the one below the start of the baseline, turned and slanted with it.

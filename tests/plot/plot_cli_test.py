@@ -331,6 +331,75 @@ class PlotCli(unittest.TestCase):
         for args in (["-s", "0", self.sample[0], png], ["-s", "64", self.o("none.PL1"), png], [self.sample[0], png]):
             self.assertEqual(run(ARGS.thumbnail, *args).returncode, 2, args)
 
+    def test_thumbnails_find_their_files_by_name_and_refuse_what_is_no_drawing(self):
+        folder = os.path.join(ARGS.work, "thumbs")
+        os.makedirs(folder)
+        put = lambda name, data: open(os.path.join(folder, name), "wb").write(data)
+        read = lambda path: open(path, "rb").read()
+        put("plan.pl1", read(self.sample[0]))   # the endings in any letter case, as a folder pairs them
+        put("plan.Pl2", read(self.sample[1]))
+        put("TWIN.PL1", read(self.sample[0]))
+        put("TWIN.pl1", read(self.sample[0]))
+        put("EMPTY.PL1", b"")
+        put("JUNK.PL1", bytes(range(256)) * 40)
+        with open(os.path.join(folder, "HUGE.PL1"), "wb") as f:
+            f.truncate(1 << 30)   # a gigabyte that takes no room: it must be refused unread
+        png = os.path.join(folder, "out.png")
+        r = run(ARGS.thumbnail, "-s", "96", os.path.join(folder, "plan.pl1"), png)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(png_facts(png)[3], 0.01)
+        os.remove(png)
+        cases = [
+            ("TWIN.PL1", 2, "TWIN.pl1 beside it has the same name in other letter case"),
+            ("EMPTY.PL1", 1, "not a drawing"),
+            ("JUNK.PL1", 1, "JUNK.PL1: "),
+            ("HUGE.PL1", 2, "1024 MB is more than a drawing file holds"),
+        ]
+        for name, status, message in cases:
+            with self.subTest(name=name):
+                r = run(ARGS.thumbnail, "-s", "96", os.path.join(folder, name), png)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(png))
+        self.assertEqual([n for n in os.listdir(folder) if n.startswith(".")], [])   # no temporary files left
+
+    def test_lettering_that_costs_more_than_its_file_is_drawn_within_a_budget(self):
+        # 2,600 texts that all point at one 255-character string: the preview and a plot
+        # finish, and the SVG holds no more lettering than the budget allows.
+        stem = os.path.join(self.inp, "GLYPHS")
+        for ext in ("PL1", "PL2"):
+            r = run(ARGS.fixture, "GLYPHS." + ext, stem + "." + ext)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        png = self.o("glyphs.png")
+        r = run(ARGS.thumbnail, "-s", "256", stem + ".PL1", png)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(png_facts(png)[3], 0.05)   # lettering is drawn, up to the budget
+        svg = self.o("glyphs.svg")
+        r = convert("--plot", "--paper", "letter", "-o", svg, stem + ".PL1", stem + ".PL2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertLess(os.path.getsize(svg), 64 << 20)   # unbudgeted, this plot wrote 500 MB
+        ET.parse(svg)
+
+    def test_paper_draws_figures_whole_and_finds_their_lettering(self):
+        pdf = self.o("letter-fit.pdf")
+        r = convert("--plot", "--paper", "letter", "--scale", "fit", "-o", pdf, *self.sample)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        words = run("pdftotext", pdf, "-").stdout
+        for placeholder in ("TREE00", "AR2"):   # the screen's names for symbols too small to see
+            self.assertNotIn(placeholder, words)
+        sheet_pdf, svg = self.o("sheet.pdf"), self.o("sheet.svg")
+        for out in (sheet_pdf, svg):
+            r = convert("--plot", "--paper", "ARCH-D", "--sheet", "-o", out, *self.sample)
+            self.assertEqual(r.returncode, 0, r.stderr)
+        words = run("pdftotext", sheet_pdf, "-").stdout
+        ns = {"s": "http://www.w3.org/2000/svg"}
+        svg_texts = " ".join(t.text for t in ET.parse(svg).getroot().iterfind(".//s:text", ns) if t.text)
+        for lettering in ("ACME SURVEYING", "JANE ROE", "COUNTY:"):   # a title block's, and the notes'
+            with self.subTest(lettering=lettering):
+                self.assertIn(lettering, words)
+                self.assertIn(lettering, svg_texts)
+        self.assertNotIn("TREE00", svg_texts)
+
     def test_bad_requests_write_nothing_and_keep_an_old_file(self):
         keep = self.o("keep.pdf")
         with open(keep, "wb") as f:

@@ -38,7 +38,10 @@ TEST(ArchiveHits, TheIndexedTextIsTheOneAtItsPlace) {
         {"other words there", "LOT 8", {100, 200}, std::nullopt},
         {"no position", "LOT 7", {std::nan(""), 200}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(indexedTextAt(list, c.shown, c.at), c.found) << c.what;
+    for (const auto& c : cases) {
+        const std::optional<PlacedText> hit = indexedTextAt(list, c.shown, c.at);
+        EXPECT_EQ(hit ? std::optional(hit->entity) : std::nullopt, c.found) << c.what;
+    }
 }
 
 TEST(ArchiveHits, DistanceText) {

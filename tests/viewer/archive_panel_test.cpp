@@ -188,9 +188,9 @@ void ArchivePanelTest::findsTextsAndOpensTheHitAsFindShowsIt() {
     QCOMPARE(s.st().pend.pl1Path, a.path("south/GATE.PL1"));
     QVERIFY(s.st().pend.pl2.has_value());
     QVERIFY(s.st().found.has_value());
-    const std::vector<std::size_t> gates = findTexts(s.st().assembled, "SOUTH GATE");
+    const std::vector<PlacedText> gates = findTexts(s.st().assembled, "SOUTH GATE");
     QCOMPARE(gates.size(), std::size_t(1));
-    const Text& gate = std::get<Text>(s.st().assembled[gates[0]].g);
+    const Text& gate = gates[0].text;
     QVERIFY(near({gate.x, gate.y}, {5010, 6010}));
     QCOMPARE(*s.st().found, textBox(gate));
     QVERIFY(near(s.stageCentre(), boxCentre(textBox(gate))));

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "core/pool.h"
+#include "plot/render.h"
 #include "viewer/paint.h"
 #include "viewer/qt_bytes.h"
 #include "viewer/style.h"
@@ -117,6 +118,7 @@ private slots:
     void texts();
     void symbolsAndMarkers_data();
     void symbolsAndMarkers();
+    void paperDrawsEverySymbolAndNoPlaceholderName();
     void gridFillsTheTurnedView();
     void measurementOverlay();
     void fasterPaintingPaintsTheSameImage();
@@ -298,6 +300,33 @@ void RenderTest::symbolsAndMarkers() {
     // The label stands 5 px along the frame's x axis and 3 px above it.
     const QRect labelArea = rotDeg == 0 ? QRect(105, 85, 30, 12) : QRect(85, 65, 12, 30);
     QCOMPARE(anyInk(img, labelArea), label);
+}
+
+// On paper a tree far too small for the screen's stand-in is drawn as the tree: at 300 dpi
+// a TREE00 one pixel per symbol unit (a crown some 25 px round) shows its crown and
+// nothing beyond it, where the screen's cross and name would reach. A figure the library
+// lacks is the cross without its name.
+void RenderTest::paperDrawsEverySymbolAndNoPlaceholderName() {
+    constexpr double dpi = 300;
+    const ViewerState s = drawingOf({{1, Insert{"TREE00", 0, 0, 1.0, 1.0, 0}}, {1, Insert{"NOSUCH", 0, -90, {}, {}, 0}}}, {});
+    PlotJob job{&s, {}};
+    PlotPage page;
+    page.paperW = page.paperH = 1;
+    page.inchesPerFoot = 1 / dpi;   // a foot to a pixel
+    page.at = {0.5, 0.5};
+    job.layout.pages = {page};
+    QImage img(300, 300, QImage::Format_ARGB32);   // an inch
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        paintPlotPage(p, job, page, PlotLook{}, dpi, false);
+    }
+    const QPoint tree(150, 150), cross(150, 240);
+    QVERIFY(anyInk(img, QRect(tree.x() + 23, tree.y() - 2, 4, 4)));   // the crown's east edge
+    QVERIFY(anyInk(img, QRect(tree.x() - 2, tree.y() - 27, 4, 4)));   // and its north edge
+    QVERIFY(!anyInk(img, QRect(tree.x() + 30, tree.y() - 60, 120, 55)));   // where the name stood
+    QVERIFY(inked(img, cross.x() + 10, cross.y()));                  // the cross's arm, 4 pt long
+    QVERIFY(!anyInk(img, QRect(cross.x() + 20, cross.y() - 60, 120, 55)));
 }
 
 void RenderTest::gridFillsTheTurnedView() {

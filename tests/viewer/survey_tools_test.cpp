@@ -425,7 +425,7 @@ void SurveyToolsTest::findText() {
     QCOMPARE(QApplication::focusWidget(), bar->field());
     QTest::keyClicks(bar->field(), "LOT 7");
     QCOMPARE(bar->countText(), QStringLiteral("1 of 1"));
-    const Text& lot7 = std::get<Text>(s.st().assembled[bar->hits().front()].g);
+    const Text& lot7 = bar->hits().front().text;
     QCOMPARE(lot7.s, std::string("LOT 7"));
     QVERIFY(s.st().found.has_value());
     const std::array<Pt, 4> box = textBox(lot7);

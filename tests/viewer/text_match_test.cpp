@@ -26,6 +26,8 @@ TEST(FindText, QueriesAgainstTheDrawingsTexts) {
         text("WHERE?"),                                     // 6
         text("Oak Hollow Drive"),                           // 7
         text("LOT 7", 2, INFINITY),                         // 8: nowhere to show it
+        {3, Insert{"TITLE", 1000, 2000, 10.0, 10.0, 90}},    // 9: a title block, its lettering found
+        {3, Insert{"LOT 7", 0, 0, 1.0, 1.0, 0}},             // 10: a name the library lacks draws no lettering
     };
     const struct {
         const char* query;
@@ -42,8 +44,31 @@ TEST(FindText, QueriesAgainstTheDrawingsTexts) {
         {"\xff", {}},                // not UTF-8
         {"", {}},
         {"LOT 77", {}},
+        {"jane roe", {9}},
+        {"COUNTY:", {9}},
     };
-    for (const auto& c : cases) EXPECT_EQ(findTexts(list, c.query), c.hits) << c.query;
+    for (const auto& c : cases) {
+        std::vector<std::size_t> from;
+        for (const PlacedText& t : findTexts(list, c.query)) from.push_back(t.entity);
+        EXPECT_EQ(from, c.hits) << c.query;
+    }
+}
+
+// A figure's lettering stands where the insert puts it: the title block's "COUNTY:" label
+// (0.08 high, baseline from (1.5, 0.84) in the block's units) under an insert at (1000,
+// 2000), ten times the library size, turned a quarter counter-clockwise.
+TEST(FindText, FigureLetteringIsPlacedByItsInsert) {
+    const std::vector<Entity> list = {{3, Insert{"TITLE", 1000, 2000, 10.0, 10.0, 90}}};
+    const std::vector<PlacedText> hits = findTexts(list, "COUNTY:");
+    ASSERT_EQ(hits.size(), 1u);
+    const Text& t = hits[0].text;
+    EXPECT_NEAR(t.x, 1000 - 8.4, 1e-9);
+    EXPECT_NEAR(t.y, 2000 + 15, 1e-9);
+    EXPECT_NEAR(t.h, 0.8, 1e-9);
+    EXPECT_NEAR(t.rot, std::numbers::pi / 2, 1e-12);
+    const std::array<Pt, 4> box = textBox(t);   // reads upwards: the box stands left of the anchor
+    EXPECT_LT(box[2].x, t.x);
+    EXPECT_GT(box[2].y, t.y + 3);
 }
 
 TEST(FindText, BoxTurnsAndSlantsWithTheText) {
