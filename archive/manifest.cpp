@@ -80,7 +80,7 @@ std::optional<ManifestRow> rowOf(const std::vector<std::string>& f) {
     const auto entities = number(f[2]);
     const auto pl1 = factsOf(f[4], f[5]), pl2 = factsOf(f[6], f[7]), crd = factsOf(f[8], f[9]);
     if (!entities || !pl1 || !pl2 || !crd) return std::nullopt;
-    ManifestRow row{f[0], f[1], std::size_t(*entities), f[3], *pl1, *pl2, *crd};
+    ManifestRow row{f[0], f[1], std::size_t(*entities), f[3], *pl1, *pl2, *crd, 0, false, ""};
     if (f.size() == kColumns) {
         const auto skipped = number(f[10]);
         const auto cut = yesNo(f[11]);

@@ -12,8 +12,8 @@ const std::string kSha(64, 'a');
 TEST(Manifest, ReadsBackWhatItWrote) {
     const std::string sha = kSha;
     const std::vector<ManifestRow> rows = {
-        {"north/LOT 7, old.PL1", kStatusOk, 19, "", {2048, sha}, {213, sha}, {}},
-        {"south/BROKEN.PL1", kStatusFailed, 0, "said \"no\"\nthen stopped", {10, sha}, {}, {217, sha}},
+        {"north/LOT 7, old.PL1", kStatusOk, 19, "", {2048, sha}, {213, sha}, {}, 0, false, ""},
+        {"south/BROKEN.PL1", kStatusFailed, 0, "said \"no\"\nthen stopped", {10, sha}, {}, {217, sha}, 0, false, ""},
     };
     const std::string csv = manifestCsv(rows);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),

@@ -7,7 +7,8 @@ files=$1
 out=$2
 convert=${3:-}
 mkdir -p "$out/fuzz_model" "$out/fuzz_crd" "$out/fuzz_dxf_check" "$out/fuzz_zip" "$out/fuzz_base64" \
-         "$out/fuzz_file_names" "$out/fuzz_paint" "$out/fuzz_manifest"
+         "$out/fuzz_file_names" "$out/fuzz_paint" "$out/fuzz_manifest" \
+         "$out/fuzz_plot_layout"
 pack() {  # flags pl1 pl2 crd -> stdout, in the fuzz_model input layout
   /usr/bin/python3 - "$@" <<'PY'
 import struct, sys
@@ -81,6 +82,16 @@ for k, text in enumerate([b'', b'QQ==', b'QUI=', b'QUJD', b'QR==', b'Q===', b'QQ
 for k, name in enumerate(['A.PL1', 'b.pl2', 'C.CRD', 'x.Idx', 'y.cgi', '.PL1', '..', 'A.PL10', 'A.PL1.bak',
                           'notes.txt', 'LOT.7.crd', 'a.b.c.Pl2', '\u00e9t\u00e9.PL1']):
     put('fuzz_file_names', 'name-%d' % k, name.encode())
+
+# Plot layouts: choices, then the content, scale, margin, sheets, a paper name, a scale
+# text and a pen table (tests/fuzz/fuzz_plot_layout.cpp).
+for k, (choices, nums, texts) in enumerate([
+        (0x00, [12000, 8000, 900, 600, 0, 40, 0.25, 36, 24], [b'letter', b'fit', b'1 0.13\n3 0.50\n']),
+        (0x49, [12000, 8000, 900, 600, 0.3, 20, 0.5, 36, 24, 0.2, 40, 36, 24, 11000, 7000], [b'ARCH-D', b'40', b'# pens\n2 0.35']),
+        (0x8b, [0, 0, 1e-9, 1e9, 1e300, 1e-300, -1, 300, 24], [b'Sheet', b'sheet', b'9 0.1\n']),
+        (0x21, [5, 5, 0, 0, float('nan'), 0.0001, 100, 0, 0], [b'A0', b'0.0001', b'1 10\n1 0.2\n'])]):
+    put('fuzz_plot_layout', 'layout-%d' % k,
+        bytes([choices]) + b''.join(struct.pack('<d', x) for x in nums) + b'\0'.join(texts))
 
 # Painting reads its input as a script of view settings and entities; pseudo-random
 # bytes from a fixed seed give it drawings of a few dozen entities from the start.

@@ -27,3 +27,8 @@ endif()
 # The manifest a later folder-tree run reads back.
 dl_fuzz_target(fuzz_manifest fuzz_manifest.cpp)
 target_link_libraries(fuzz_manifest PRIVATE dl_archive)
+
+# The plot layout and the pen-width table (plain arithmetic; the fuzz build has no
+# plotting library, so its sources are compiled in).
+dl_fuzz_target(fuzz_plot_layout fuzz_plot_layout.cpp ${PROJECT_SOURCE_DIR}/plot/layout.cpp ${PROJECT_SOURCE_DIR}/plot/pens.cpp)
+target_link_libraries(fuzz_plot_layout PRIVATE dl_core)
