@@ -73,9 +73,29 @@ std::vector<std::string> missingGrids(PJ_CONTEXT* ctx, PJ* op) {
         if (proj_coordoperation_get_grid_used(ctx, op, i, &shortName, &fullName, &package, &url, &direct, &open,
                                               &available) &&
             !available && shortName)
-            out.push_back(shortName);
+            out.push_back(std::string(shortName) + (url && *url ? std::string(" (") + url + ")" : std::string()));
     }
     return out;
+}
+
+// Whether an operation only converts (projects, changes units or axes) within one datum:
+// exact, though PROJ states no accuracy for it.
+bool onlyConverts(PJ_CONTEXT* ctx, const PJ* op) {
+    if (proj_get_type(op) == PJ_TYPE_CONVERSION) return true;
+    if (proj_get_type(op) != PJ_TYPE_CONCATENATED_OPERATION) return false;
+    const int n = proj_concatoperation_get_step_count(ctx, op);
+    for (int i = 0; i < n; ++i) {
+        const PjPtr step(proj_concatoperation_get_step(ctx, op, i));
+        if (!step || proj_get_type(step.get()) != PJ_TYPE_CONVERSION) return false;
+    }
+    return n > 0;
+}
+
+// The accuracy PROJ states, 0 for a conversion, or -1 when none is stated.
+double statedAccuracy(PJ_CONTEXT* ctx, const PJ* op) {
+    const double a = proj_coordoperation_get_accuracy(ctx, op);
+    if (a >= 0) return a;
+    return onlyConverts(ctx, op) ? 0 : -1;
 }
 
 }  // namespace
@@ -179,15 +199,15 @@ std::unique_ptr<Reprojection> Reprojection::make(const Crs& from, const Crs& to,
     std::string needsGrid, tooCoarse;
     for (int i = 0; i < count && !chosen; ++i) {
         PjPtr op(proj_list_get(ctx.get(), ops, i));
-        const double accuracy = proj_coordoperation_get_accuracy(ctx.get(), op.get());
+        const double accuracy = statedAccuracy(ctx.get(), op.get());
         const char* name = proj_get_name(op.get());
         if (accuracy < 0) continue;   // no stated accuracy
         if (!proj_coordoperation_is_instantiable(ctx.get(), op.get())) {
             const auto grids = missingGrids(ctx.get(), op.get());
-            if (needsGrid.empty() && !grids.empty() && accuracy <= toleranceMetres)
+            if (needsGrid.empty() && !grids.empty())
                 needsGrid = std::string(name ? name : "the transformation") + " needs the grid file " + grids.front() +
                             ", which PROJ does not find; it looks in " + searchPaths() +
-                            " \xE2\x80\x94 put the file there (it is in the proj-data package and at https://cdn.proj.org/)";
+                            " \xE2\x80\x94 put the file in one of them";
             continue;
         }
         if (accuracy > toleranceMetres) {

@@ -1,5 +1,6 @@
 #include "gis/gis_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,6 +201,10 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
             features.push_back(std::move(f));
         }
     }
+
+    // Layer by layer: some drivers (KML) write one layer's features together.
+    std::stable_sort(features.begin(), features.end(),
+                     [](const Feature& a, const Feature& b) { return int(a.kind) < int(b.kind); });
 
     // Written whole beside the output, read back, then renamed into place.
     const fs::path outPath = format->folder ? fs::path(out).parent_path() : fs::path(out);

@@ -135,12 +135,11 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
     }
     std::unique_ptr<OGRSpatialReference> srs(crs ? crs->srs->Clone() : nullptr);
     if (srs) srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    std::map<LayerKind, OGRLayer*> layers;
+    const bool transaction = ds->StartTransaction() == OGRERR_NONE;
+    // A layer is made and filled before the next is made: some drivers (KML) write one
+    // layer's features together.
     for (LayerKind k : kLayerKinds) {
-        if (f.oneLayer && k != LayerKind::Lines) {
-            layers[k] = layers[LayerKind::Lines];
-            continue;
-        }
+        if (f.oneLayer && k != LayerKind::Lines) break;
         CPLStringList options;
         if (std::string(f.driver) == "GeoJSON") {
             options.SetNameValue("RFC7946", "YES");
@@ -159,20 +158,18 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
                 return false;
             }
         }
-        layers[k] = layer;
-    }
-    const bool transaction = ds->StartTransaction() == OGRERR_NONE;
-    for (const Feature& feature : features) {
-        OGRLayer* layer = layers[feature.kind];
-        OGRFeature out(layer->GetLayerDefn());
-        const std::vector<Field>& fields = fieldsOf(feature.kind);
-        for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
-            setValue(out, f.oneLayer ? out.GetFieldIndex(fields[i].name) : int(i), feature.values[i]);
-        if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
-        out.SetGeometryDirectly(geometryOf(feature).release());
-        if (layer->CreateFeature(&out) != OGRERR_NONE) {
-            err = "cannot write " + path + ": " + QuietGdal::lastError();
-            return false;
+        for (const Feature& feature : features) {
+            if (!f.oneLayer && feature.kind != k) continue;
+            OGRFeature out(layer->GetLayerDefn());
+            const std::vector<Field>& fields = fieldsOf(feature.kind);
+            for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
+                setValue(out, f.oneLayer ? out.GetFieldIndex(fields[i].name) : int(i), feature.values[i]);
+            if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
+            out.SetGeometryDirectly(geometryOf(feature).release());
+            if (layer->CreateFeature(&out) != OGRERR_NONE) {
+                err = "cannot write " + path + ": " + QuietGdal::lastError();
+                return false;
+            }
         }
     }
     if (transaction && ds->CommitTransaction() != OGRERR_NONE) {
