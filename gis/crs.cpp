@@ -228,7 +228,8 @@ std::unique_ptr<Reprojection> Reprojection::make(const Crs& from, const Crs& to,
     if (ops) proj_list_destroy(ops);
     if (!chosen) {
         err = "from " + from.label() + " to " + to.label() + ": " +
-              (!needsGrid.empty() ? needsGrid
+              (!needsGrid.empty() && !tooCoarse.empty() ? needsGrid + "; or else: " + tooCoarse
+               : !needsGrid.empty() ? needsGrid
                : !tooCoarse.empty() ? tooCoarse
                                     : "PROJ offers no transformation of stated accuracy, only a ballpark one, which"
                                       " can be metres off");

@@ -87,6 +87,13 @@ void setValue(OGRFeature& out, int index, const Value& v) {
     else out.SetFieldNull(index);
 }
 
+// Where a field of ours is in a layer: some drivers put fields of their own first (KML's
+// Name and Description), and Shapefiles cut names to ten characters.
+int fieldIndex(const OGRFeature& f, const std::string& name) {
+    const int i = f.GetFieldIndex(name.c_str());
+    return i >= 0 ? i : f.GetFieldIndex(name.substr(0, 10).c_str());
+}
+
 // The layer names of an output: one per kind, or the one layer.
 std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
 
@@ -110,10 +117,10 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
 }  // namespace
 
 std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
-    if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GeoPackage", true, false, false, false};
-    if (endsWith(out, ".geojson") || endsWith(out, ".json")) return GisFormat{"GeoJSON", "GeoJSON", false, true, true, false};
-    if (endsWith(out, ".kml")) return GisFormat{"KML", "KML", false, false, true, false};
-    if (endsWith(out, "/")) return GisFormat{"ESRI Shapefile", "Shapefile", false, false, false, true};
+    if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GPKG", "GeoPackage", true, false, false, false};
+    if (endsWith(out, ".geojson") || endsWith(out, ".json")) return GisFormat{"GeoJSON", "GeoJSON", "GeoJSON", false, true, true, false};
+    if (endsWith(out, ".kml")) return GisFormat{"KML", "LIBKML", "KML", false, false, true, false};
+    if (endsWith(out, "/")) return GisFormat{"ESRI Shapefile", "ESRI Shapefile", "Shapefile", false, false, false, true};
     err = endsWith(out, ".shp")
               ? "a Shapefile holds one layer: give a folder, -o DIR/, for lines.shp, curves.shp, texts.shp, symbols.shp and points.shp"
               : "-o " + out + ": --gis writes OUT.gpkg, OUT.geojson, OUT.kml or a folder of Shapefiles (DIR/)";
@@ -163,7 +170,7 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
             OGRFeature out(layer->GetLayerDefn());
             const std::vector<Field>& fields = fieldsOf(feature.kind);
             for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
-                setValue(out, f.oneLayer ? out.GetFieldIndex(fields[i].name) : int(i), feature.values[i]);
+                setValue(out, fieldIndex(out, fields[i].name), feature.values[i]);
             if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
             out.SetGeometryDirectly(geometryOf(feature).release());
             if (layer->CreateFeature(&out) != OGRERR_NONE) {
@@ -195,7 +202,7 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
                                         double toleranceFeet) {
     QuietGdal quiet;
     std::vector<std::string> issues;
-    const char* drivers[] = {f.driver, nullptr};
+    const char* drivers[] = {f.reader, nullptr};
     DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     if (!ds) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
     std::map<std::string, std::vector<const Feature*>> meant;
@@ -213,6 +220,9 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
             if (i < list.size()) {
                 const auto pts = verticesOf(got->GetGeometryRef());
                 const Feature& want = *list[i];
+                const int drawing = fieldIndex(*got, "drawing");
+                if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
+                    issues.push_back(name + " feature " + std::to_string(i + 1) + ": its drawing field does not read back");
                 if (!pts || pts->size() != want.pts.size()) {
                     issues.push_back(name + " feature " + std::to_string(i + 1) + ": " +
                                      std::to_string(pts ? pts->size() : 0) + " vertices read back, " +

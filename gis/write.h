@@ -14,6 +14,7 @@ namespace dl::gis {
 
 struct GisFormat {
     const char* driver;        // the GDAL driver
+    const char* reader;        // the GDAL driver that reads it back (KML: LIBKML, which reads the fields)
     const char* what;          // for messages
     bool circularArcs;         // arcs as CircularString (GeoPackage)
     bool oneLayer;             // every feature in one layer, told apart by its "kind" field (GeoJSON)
