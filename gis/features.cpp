@@ -47,6 +47,22 @@ bool finite(const std::vector<Pt>& pts) {
     return true;
 }
 
+// Model strings hold one Latin-1 byte per character; GIS files want UTF-8. In a
+// drawing's texts "^" stands for the degree sign, and is written as one.
+std::string utf8(std::string_view latin1, bool degreeSign = false) {
+    std::string out;
+    for (const char ch : latin1) {
+        const auto c = static_cast<unsigned char>(ch == '^' && degreeSign ? 0xB0 : ch);
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 double degrees(double radians) { return std::isfinite(radians) ? radians * 180 / std::numbers::pi : 0; }
 
 }  // namespace
@@ -108,10 +124,10 @@ std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m,
     std::vector<Feature> out;
     forEachWritten(m, t, [&](const Entity& e) {
         const auto def = m.layers.find(e.layer);
-        std::string name = def != m.layers.end() ? def->second.name : e.layer == kSheetLayer ? "SHEET" : "";
+        std::string name = utf8(def != m.layers.end() ? def->second.name : e.layer == kSheetLayer ? "SHEET" : "");
         const long long pen = def != m.layers.end() && std::isfinite(def->second.pen) ? std::llround(def->second.pen) : 7;
         Feature f;
-        f.values = {drawing, (long long)e.layer, std::move(name), pen};
+        f.values = {utf8(drawing), (long long)e.layer, std::move(name), pen};
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
@@ -135,12 +151,12 @@ std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m,
                 } else if constexpr (std::is_same_v<T, Text>) {
                     f.kind = LayerKind::Texts;
                     f.pts = {{g.x, g.y}};
-                    f.values.insert(f.values.end(), {g.s, g.h, degrees(g.rot),
+                    f.values.insert(f.values.end(), {utf8(g.s, true), g.h, degrees(g.rot),
                                                      g.f ? std::string(1, *g.f) : std::string("simplex")});
                 } else if constexpr (std::is_same_v<T, Insert>) {
                     f.kind = LayerKind::Symbols;
                     f.pts = {{g.x, g.y}};
-                    f.values.insert(f.values.end(), {g.name, g.scaleX(), g.rotation()});
+                    f.values.insert(f.values.end(), {utf8(g.name), g.scaleX(), g.rotation()});
                 }
             },
             e.g);
@@ -150,8 +166,8 @@ std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m,
         Feature f;
         f.kind = LayerKind::Points;
         f.pts = {p.p};
-        f.values = {drawing, std::monostate{}, std::monostate{}, std::monostate{}, (long long)p.number, p.p.y, p.p.x,
-                    p.z, p.desc};
+        f.values = {utf8(drawing), std::monostate{}, std::monostate{}, std::monostate{}, (long long)p.number, p.p.y, p.p.x,
+                    p.z, utf8(p.desc)};
         if (finite(f.pts)) out.push_back(std::move(f));
     }
     return out;

@@ -2,6 +2,7 @@
 // title sheet's content written, and boxed, only where it is placed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,7 +41,7 @@ Model drawingWithSheet() {
     m.layers[1] = LayerDef{"BOUNDARY", 3, "A"};
     m.ents.push_back({1, Line{12000, 8000, 12100, 8150, 'A', std::nullopt}});
     m.ents.push_back({1, Arc{12050, 8050, 10, 0, kPi / 2}});
-    m.ents.push_back({kSheetLayer, Text{"TITLE", 0.2, 2, 3, 0, std::nullopt, std::nullopt}});
+    m.ents.push_back({kSheetLayer, Text{"N45^E", 0.2, 2, 3, 0, std::nullopt, std::nullopt}});
     m.ents.push_back({kSheetLayer, Insert{"NORTH", 1, 1, std::nullopt, std::nullopt, 0}});
     m.sheetTf = SheetTf{0, 40, 36, 24, 11500, 7500};
     return m;
@@ -81,7 +82,11 @@ TEST(GisFeatures, UnplacedSheetContentIsNeitherBoxedNorWritten) {
 
 TEST(GisFeatures, FieldsCarryTheLayerPenAndThePointsRecord) {
     const Model m = drawingWithSheet();
-    const auto fs = collectFeatures("LOT", m, {}, {{12, {12010, 8020}, 101.5, "IP FOUND"}}, true);
+    const auto placed = collectFeatures("LOT", m, {false, true}, {}, true);
+    const auto text = std::find_if(placed.begin(), placed.end(), [](const Feature& f) { return f.kind == LayerKind::Texts; });
+    ASSERT_NE(text, placed.end());
+    EXPECT_EQ(std::get<std::string>(text->values[4]), "N45\xC2\xB0" "E");   // the degree sign, in UTF-8
+    const auto fs = collectFeatures("LOT", m, {}, {{12, {12010, 8020}, 101.5, "IP FOUND\xB1"}}, true);
     ASSERT_EQ(fs.size(), 3u);
     EXPECT_EQ(fs[0].values, (std::vector<Value>{std::string("LOT"), 1LL, std::string("BOUNDARY"), 3LL, std::string("A")}));
     EXPECT_TRUE(fs[1].circular);
@@ -89,7 +94,7 @@ TEST(GisFeatures, FieldsCarryTheLayerPenAndThePointsRecord) {
     EXPECT_NEAR(fs[1].pts[1].x, 12050 + 10 * std::cos(kPi / 4), 1e-9);   // the middle of the arc
     EXPECT_EQ(fs[2].values, (std::vector<Value>{std::string("LOT"), std::monostate{}, std::monostate{},
                                                 std::monostate{}, 12LL, 8020.0, 12010.0, 101.5,
-                                                std::string("IP FOUND")}));
+                                                std::string("IP FOUND\xC2\xB1")}));
 }
 
 }  // namespace

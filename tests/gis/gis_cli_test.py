@@ -128,6 +128,14 @@ class GisCli(unittest.TestCase):
         self.assertEqual(db.execute("SELECT number, elevation, description FROM points WHERE number=1").fetchone(),
                          (1, 250.5, "MON FOUND"))
         db.close()
+        # Several drawings share the layers, told apart by their drawing field.
+        both = self.o("both.gpkg")
+        r = run(ARGS.convert, "--gis", "-o", both, *self.f("GAWAY"), *self.f("SITEPLAN"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        db = sqlite3.connect(both)
+        self.assertEqual(db.execute("SELECT DISTINCT drawing FROM lines ORDER BY 1").fetchall(),
+                         [("GAWAY",), ("SITEPLAN",)])
+        db.close()
         # In the drawing's own system the vertices are the drawing's numbers.
         with fiona.open(out, layer="lines") as src:
             first = next(iter(src))["geometry"]["coordinates"]
