@@ -43,15 +43,6 @@ std::vector<SurveyPoint> surveyPointsOf(const Inputs& in) {
 
 }  // namespace
 
-std::optional<std::string>* GisArgs::valueOf(const std::string& option) {
-    if (option == "--crs") return &crs;
-    if (option == "--to") return &to;
-    if (option == "--control") return &control;
-    if (option == "--accuracy") return &accuracy;
-    if (option == "--tolerance") return &tolerance;
-    return nullptr;
-}
-
 ExitStatus runGis(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const GisArgs& args) {
     std::string err;
     gis::GisOptions o;

@@ -16,8 +16,17 @@ struct GisArgs {
     std::optional<std::string> crs, to, control, accuracy, tolerance;
     bool used() const { return crs || to || control || accuracy || tolerance; }
     // The option that takes a value, or none.
-    std::optional<std::string>* valueOf(const std::string& option);
+    std::optional<std::string>* valueOf(const std::string& option) {
+        if (option == "--crs") return &crs;
+        if (option == "--to") return &to;
+        if (option == "--control") return &control;
+        if (option == "--accuracy") return &accuracy;
+        if (option == "--tolerance") return &tolerance;
+        return nullptr;
+    }
 };
+
+// Runs in draftlens-convert-gis, the build of the command line with the GIS code.
 
 ExitStatus runGis(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const GisArgs& args);
 

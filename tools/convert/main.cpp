@@ -241,7 +241,20 @@ ExitStatus run(int argc, char** argv) {
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
     if (o.points) return dl::runPoints(*o.out, o.files);
-    if (o.gisArgs.on) return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
+    if (o.gisArgs.on) {
+#if defined(DL_WITH_GIS)
+        return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
+#elif defined(DL_GIS_HELPER)
+        // The arguments are checked; the build with the GIS code takes them over from here.
+        const std::string helper = dl::besideThisProgram(DL_GIS_HELPER, "../libexec/draftlens");
+        ::execv(helper.c_str(), argv);
+        std::cerr << "draftlens-convert: cannot write GIS output: " << helper << ": " << std::strerror(errno) << "\n";
+        return ExitStatus::UsageOrIo;
+#else
+        std::cerr << "draftlens-convert: this build has no GIS output\n";
+        return ExitStatus::UsageOrIo;
+#endif
+    }
     if (o.tree) {
         o.treeArgs.workers = o.jobs;
         return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);
