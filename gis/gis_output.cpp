@@ -182,8 +182,12 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
     // The features, placed in the output's coordinates.
     std::vector<Feature> features;
     const double turnDegrees = control ? control->rotation() * 180 / std::numbers::pi : 0;
+    // A circle on the ground is no circle in degrees of longitude and latitude: arcs in a
+    // geographic system are densified.
+    GisFormat written = *format;
+    written.circularArcs = format->circularArcs && !(target && target->geographic);
     for (const GisDrawing& d : drawings) {
-        for (Feature& f : collectFeatures(d.name, *d.model, o.toggles, d.points, format->circularArcs)) {
+        for (Feature& f : collectFeatures(d.name, *d.model, o.toggles, d.points, written.circularArcs)) {
             for (Pt& p : f.pts) {
                 if (control) p = control->apply(p);
                 if (reprojection) {
@@ -210,18 +214,18 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
     const fs::path outPath = format->folder ? fs::path(out).parent_path() : fs::path(out);
     const auto temp = temporaryFolderFor(outPath, err);
     if (!temp) return refused(err, notes);
-    const fs::path written = *temp / (outPath.filename().empty() ? fs::path("out") : outPath.filename());
+    const fs::path path = *temp / (outPath.filename().empty() ? fs::path("out") : outPath.filename());
     const Crs* outCrs = target ? &*target : nullptr;
     GisResult r;
     r.notes = notes;
-    if (!writeFeatures(written.string(), *format, outCrs, features, err)) {
+    if (!writeFeatures(path.string(), written, outCrs, features, err)) {
         std::error_code ec;
         fs::remove_all(*temp, ec);
         return refused(err, notes);
     }
-    r.issues = verifyFeatures(written.string(), *format, features,
+    r.issues = verifyFeatures(path.string(), written, features,
                               [&](Pt a, Pt b) { return feetBetween(outCrs, a, b); }, kVertexToleranceFeet);
-    const bool moved = moveIntoPlace(written, outPath, format->folder, err);
+    const bool moved = moveIntoPlace(path, outPath, format->folder, err);
     std::error_code ec;
     fs::remove_all(*temp, ec);
     if (!moved) return refused(err, notes);

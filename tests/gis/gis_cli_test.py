@@ -94,6 +94,8 @@ class GisCli(unittest.TestCase):
                 self.assertIn("verified", r.stdout)
                 pts = self.points_of(out)
                 self.assertEqual(len(pts), 4)
+                with fiona.open(out, layer="curves") as src:   # no circle in degrees: densified
+                    self.assertEqual(src.schema["geometry"], "LineString")
                 for props, (lon, lat) in pts:
                     # GIS order: longitude first, the zone lies in Georgia.
                     self.assertTrue(-83 < lon < -81 and 30 < lat < 33, (lon, lat))
