@@ -1,5 +1,8 @@
 #include "tools/convert/gis_mode.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -39,6 +42,20 @@ std::vector<SurveyPoint> surveyPointsOf(const Inputs& in) {
     for (auto f = in.files.rbegin(); f != in.files.rend(); ++f)
         if (fileExtension(f->name) == "CRD") return readSurveyPoints(Bytes(f->bytes));
     return {};
+}
+
+// Ctrl+C, a kill or a hang-up while the output is being written would leave its hidden
+// folder behind: they wait until the output is renamed into place or removed, then end
+// the program as they would have.
+gis::GisResult writeWithoutInterruption(const std::string& out, const std::vector<gis::GisDrawing>& drawings,
+                                        const gis::GisOptions& o) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    gis::GisResult r = gis::writeGisOutput(out, drawings, o);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return r;
 }
 
 }  // namespace
@@ -117,7 +134,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     }
     if (drawings.empty()) return ExitStatus::DrawingFailed;
 
-    const gis::GisResult r = gis::writeGisOutput(out, drawings, o);
+    const gis::GisResult r = writeWithoutInterruption(out, drawings, o);
     std::cerr << r.notes;
     if (r.status == gis::GisResult::Status::Refused) {
         complain(r.message);
