@@ -13,6 +13,7 @@ set(expected
   bin/draftlens
   bin/draftlens-convert
   bin/draftlens-thumbnail
+  libexec/draftlens/draftlens-convert-gis
   libexec/draftlens/draftlens-convert-plot
   share/applications/org.draftlens.draftlens.desktop
   share/doc/draftlens/changelog.gz

@@ -19,6 +19,7 @@
 #include "tools/convert/index_mode.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/files.h"
+#include "tools/convert/gis_mode.h"
 #include "tools/convert/plot_mode.h"
 #include "tools/convert/tree_mode.h"
 #include "tools/convert/summary.h"
@@ -41,6 +42,8 @@ const char* kUsageText =
     "                         -o OUT.pdf FILE...\n"
     "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
+    "       draftlens-convert --gis [--crs CRS] [--to CRS] [--control FILE.csv] [--stitch] [--sheet]\n"
+    "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/ FILE...\n"
     "\n"
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
@@ -80,6 +83,15 @@ const char* kUsageText =
     "              with --match, TEXT is a full-text query (\"a phrase\", OR, NOT, NEAR)\n"
     "  --near      drawings whose extents come within RADIUS feet of the point, nearest\n"
     "              first, one a line: PATH<TAB>DISTANCE (feet, 0.00 inside)\n"
+    "  --gis       GIS layers (lines, curves, texts, symbols, points) in a GeoPackage,\n"
+    "              GeoJSON, KML or a folder of Shapefiles (DIR/), read back and checked\n"
+    "  --crs       the drawing's coordinate system (EPSG:N or any text PROJ reads), in US\n"
+    "              survey or international feet; else NAME.prj beside the drawing\n"
+    "  --to        reproject to this system (GeoJSON and KML: always WGS 84)\n"
+    "  --accuracy  metres a reprojection's stated accuracy must meet (0.1)\n"
+    "  --control   control points LOCAL,GRID_N,GRID_E or LOCAL_N,LOCAL_E,GRID_N,GRID_E\n"
+    "              for a drawing in local coordinates\n"
+    "  --tolerance feet a control point's residual may reach (0.10)\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -94,6 +106,7 @@ struct Options {
     int jobs = 0;                          // -j as a number; 0: every core
     dl::TreeArgs treeArgs;
     dl::PlotArgs plotArgs;
+    dl::GisArgs gisArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
     std::vector<std::string> files;
@@ -134,6 +147,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--sheet") o.toggles.sheetOn = true;
         else if (a == "--plot") o.plot = true;
         else if (a == "--points") o.points = true;
+        else if (a == "--gis") o.gisArgs.on = true;
         else if (a == "-r") o.tree = true;
         else if (a == "--force") o.treeArgs.force = true;
         else if (a == "-j") {
@@ -153,6 +167,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
                 return false;
             }
             *value = argv[++i];
+        } else if (std::optional<std::string>* gisValue = o.gisArgs.valueOf(a)) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            *gisValue = argv[++i];
         } else if (a == "-o") {
             if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
                 err = "-o needs an output path";
@@ -165,7 +185,9 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         }
     }
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
-    if (o.plot && o.points) err = "give only one of --plot and --points";
+    if (o.gisArgs.on && (o.plot || o.points || o.tree)) err = "--gis does not go with --plot, --points or -r";
+    else if (o.plot && o.points) err = "give only one of --plot and --points";
+    else if (o.gisArgs.on && !o.out) err = "--gis needs -o OUT";
     else if ((o.plot || o.points) && !o.out) err = o.plot ? "--plot needs -o OUT" : "--points needs -o OUT.csv";
     else if (modes == 0) err = "nothing to do: give -o OUT, --check or --summary";
     else if (modes > 1) err = "give only one of -o, --check and --summary";
@@ -173,7 +195,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
-    else if (o.workers && (o.plot || o.points || !o.out)) err = "-j goes with -r and the conversions to DXF";
+    else if (!o.gisArgs.on && o.gisArgs.used()) err = "the coordinate system and control options go with --gis";
+    else if (o.workers && (o.plot || o.points || o.gisArgs.on || !o.out)) err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
     else if (o.workers && !(o.jobs = workerCount(*o.workers)))
         err = "-j takes a number of workers from 1 to 256, not \"" + *o.workers + "\"";
@@ -224,6 +247,20 @@ ExitStatus run(int argc, char** argv) {
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());
     if (o.points) return dl::runPoints(*o.out, o.files);
+    if (o.gisArgs.on) {
+#if defined(DL_WITH_GIS)
+        return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
+#elif defined(DL_GIS_HELPER)
+        // The arguments are checked; the build with the GIS code takes them over from here.
+        const std::string helper = dl::besideThisProgram(DL_GIS_HELPER, "../libexec/draftlens");
+        ::execv(helper.c_str(), argv);
+        std::cerr << "draftlens-convert: cannot write GIS output: " << helper << ": " << std::strerror(errno) << "\n";
+        return ExitStatus::UsageOrIo;
+#else
+        std::cerr << "draftlens-convert: this build has no GIS output\n";
+        return ExitStatus::UsageOrIo;
+#endif
+    }
     if (o.tree) {
         o.treeArgs.workers = o.jobs;
         return dl::runTree(*o.out, o.files, o.toggles, o.treeArgs);

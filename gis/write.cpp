@@ -1,0 +1,253 @@
+#include "gis/write.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+namespace dl::gis {
+namespace {
+
+// GDAL reports through a handler of its own: its messages are taken as our errors.
+struct QuietGdal {
+    QuietGdal() {
+        static const bool registered = (GDALAllRegister(), true);
+        (void)registered;
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    static std::string lastError() {
+        const char* m = CPLGetLastErrorMsg();
+        return m && *m ? m : "GDAL gave no reason";
+    }
+};
+
+struct DatasetCloser {
+    void operator()(GDALDataset* d) const { GDALClose(d); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+    return true;
+}
+
+OGRFieldType ogrType(FieldType t) {
+    switch (t) {
+        case FieldType::Integer: return OFTInteger64;
+        case FieldType::Real: return OFTReal;
+        case FieldType::String: return OFTString;
+    }
+    return OFTString;
+}
+
+// The fields of the one layer of a one-layer output: "kind", then every layer's fields
+// once each.
+std::vector<Field> unionOfFields() {
+    std::vector<Field> all = {{"kind", FieldType::String}};
+    for (LayerKind k : kLayerKinds)
+        for (const Field& f : fieldsOf(k)) {
+            bool seen = false;
+            for (const Field& a : all) seen = seen || std::string(a.name) == f.name;
+            if (!seen) all.push_back(f);
+        }
+    return all;
+}
+
+OGRwkbGeometryType geometryTypeOf(LayerKind k, const GisFormat& f) {
+    if (f.oneLayer) return wkbUnknown;
+    switch (k) {
+        case LayerKind::Lines: return wkbLineString;
+        case LayerKind::Curves: return f.circularArcs ? wkbCircularString : wkbLineString;
+        default: return wkbPoint;
+    }
+}
+
+std::unique_ptr<OGRGeometry> geometryOf(const Feature& f) {
+    if (f.pts.size() == 1) return std::make_unique<OGRPoint>(f.pts[0].x, f.pts[0].y);
+    std::unique_ptr<OGRSimpleCurve> c;
+    if (f.circular) c = std::make_unique<OGRCircularString>();
+    else c = std::make_unique<OGRLineString>();
+    c->setNumPoints(int(f.pts.size()), FALSE);
+    for (int i = 0; i < int(f.pts.size()); ++i) c->setPoint(i, f.pts[i].x, f.pts[i].y);
+    return c;
+}
+
+void setValue(OGRFeature& out, int index, const Value& v) {
+    if (index < 0) return;
+    if (std::holds_alternative<long long>(v)) out.SetField(index, GIntBig(std::get<long long>(v)));
+    else if (std::holds_alternative<double>(v)) out.SetField(index, std::get<double>(v));
+    else if (std::holds_alternative<std::string>(v)) out.SetField(index, std::get<std::string>(v).c_str());
+    else out.SetFieldNull(index);
+}
+
+// Where a field of ours is in a layer: some drivers put fields of their own first (KML's
+// Name and Description), and Shapefiles cut names to ten characters.
+int fieldIndex(const OGRFeature& f, const std::string& name) {
+    const int i = f.GetFieldIndex(name.c_str());
+    return i >= 0 ? i : f.GetFieldIndex(name.substr(0, 10).c_str());
+}
+
+// The layer names of an output: one per kind, or the one layer.
+std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
+
+// The vertices of a geometry read back: points, line strings and circular strings.
+std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
+    if (!g) return std::nullopt;
+    const auto type = wkbFlatten(g->getGeometryType());
+    if (type == wkbPoint) {
+        const auto* p = g->toPoint();
+        return std::vector<Pt>{{p->getX(), p->getY()}};
+    }
+    if (type == wkbLineString || type == wkbCircularString) {
+        const auto* c = g->toSimpleCurve();
+        std::vector<Pt> pts;
+        for (int i = 0; i < c->getNumPoints(); ++i) pts.push_back({c->getX(i), c->getY(i)});
+        return pts;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
+    if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GPKG", "GeoPackage", true, false, false, false};
+    if (endsWith(out, ".geojson") || endsWith(out, ".json")) return GisFormat{"GeoJSON", "GeoJSON", "GeoJSON", false, true, true, false};
+    if (endsWith(out, ".kml")) return GisFormat{"KML", "LIBKML", "KML", false, false, true, false};
+    if (endsWith(out, "/")) return GisFormat{"ESRI Shapefile", "ESRI Shapefile", "Shapefile", false, false, false, true};
+    err = endsWith(out, ".shp")
+              ? "a Shapefile holds one layer: give a folder, -o DIR/, for lines.shp, curves.shp, texts.shp, symbols.shp and points.shp"
+              : "-o " + out + ": --gis writes OUT.gpkg, OUT.geojson, OUT.kml or a folder of Shapefiles (DIR/)";
+    return std::nullopt;
+}
+
+bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const std::vector<Feature>& features,
+                   std::string& err) {
+    QuietGdal quiet;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(f.driver);
+    if (!driver) {
+        err = std::string("this GDAL has no ") + f.what + " driver";
+        return false;
+    }
+    DatasetPtr ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!ds) {
+        err = "cannot write " + path + ": " + QuietGdal::lastError();
+        return false;
+    }
+    std::unique_ptr<OGRSpatialReference> srs(crs ? crs->srs->Clone() : nullptr);
+    if (srs) srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const bool transaction = ds->StartTransaction() == OGRERR_NONE;
+    // A layer is made and filled before the next is made: some drivers (KML) write one
+    // layer's features together.
+    for (LayerKind k : kLayerKinds) {
+        if (f.oneLayer && k != LayerKind::Lines) break;
+        CPLStringList options;
+        if (std::string(f.driver) == "GeoJSON") {
+            options.SetNameValue("RFC7946", "YES");
+            // 10^-9 degrees is a tenth of a millimetre, well inside what is checked.
+            options.SetNameValue("COORDINATE_PRECISION", "9");
+        }
+        OGRLayer* layer = ds->CreateLayer(layerNameFor(k, f).c_str(), srs.get(), geometryTypeOf(k, f), options.List());
+        if (!layer) {
+            err = "cannot write " + path + ": " + QuietGdal::lastError();
+            return false;
+        }
+        for (const Field& field : f.oneLayer ? unionOfFields() : fieldsOf(k)) {
+            OGRFieldDefn def(field.name, ogrType(field.type));
+            if (layer->CreateField(&def) != OGRERR_NONE) {
+                err = "cannot write " + path + ": " + QuietGdal::lastError();
+                return false;
+            }
+        }
+        for (const Feature& feature : features) {
+            if (!f.oneLayer && feature.kind != k) continue;
+            OGRFeature out(layer->GetLayerDefn());
+            const std::vector<Field>& fields = fieldsOf(feature.kind);
+            for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
+                setValue(out, fieldIndex(out, fields[i].name), feature.values[i]);
+            if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
+            out.SetGeometryDirectly(geometryOf(feature).release());
+            if (layer->CreateFeature(&out) != OGRERR_NONE) {
+                err = "cannot write " + path + ": " + QuietGdal::lastError();
+                return false;
+            }
+        }
+    }
+    if (transaction && ds->CommitTransaction() != OGRERR_NONE) {
+        err = "cannot write " + path + ": " + QuietGdal::lastError();
+        return false;
+    }
+    ds->FlushCache();
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        err = "cannot write " + path + ": " + QuietGdal::lastError();
+        return false;
+    }
+    ds.reset();   // closing writes what the driver still holds
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        err = "cannot write " + path + ": " + QuietGdal::lastError();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat& f,
+                                        const std::vector<Feature>& features,
+                                        const std::function<double(Pt meant, Pt got)>& feetBetween,
+                                        double toleranceFeet) {
+    QuietGdal quiet;
+    std::vector<std::string> issues;
+    const char* drivers[] = {f.reader, nullptr};
+    DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    if (!ds) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
+    std::map<std::string, std::vector<const Feature*>> meant;
+    for (const Feature& feature : features) meant[layerNameFor(feature.kind, f)].push_back(&feature);
+    for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
+    for (const auto& [name, list] : meant) {
+        OGRLayer* layer = f.oneLayer && ds->GetLayerCount() == 1 ? ds->GetLayer(0) : ds->GetLayerByName(name.c_str());
+        if (!layer) {
+            issues.push_back("layer " + name + " is missing");
+            continue;
+        }
+        layer->ResetReading();
+        std::size_t i = 0;
+        for (auto& got : *layer) {
+            if (i < list.size()) {
+                const auto pts = verticesOf(got->GetGeometryRef());
+                const Feature& want = *list[i];
+                const int drawing = fieldIndex(*got, "drawing");
+                if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
+                    issues.push_back(name + " feature " + std::to_string(i + 1) + ": its drawing field does not read back");
+                if (!pts || pts->size() != want.pts.size()) {
+                    issues.push_back(name + " feature " + std::to_string(i + 1) + ": " +
+                                     std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
+                                     std::to_string(want.pts.size()) + " written");
+                } else {
+                    for (std::size_t v = 0; v < pts->size(); ++v) {
+                        const double off = feetBetween(want.pts[v], (*pts)[v]);
+                        if (!(off <= toleranceFeet)) {
+                            char buf[160];
+                            std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
+                                          i + 1, v + 1, off);
+                            issues.push_back(name + buf);
+                            break;
+                        }
+                    }
+                }
+            }
+            ++i;
+            if (issues.size() > 20) return issues;
+        }
+        if (i != list.size())
+            issues.push_back("layer " + name + ": " + std::to_string(i) + " features read back, " +
+                             std::to_string(list.size()) + " written");
+    }
+    return issues;
+}
+
+}  // namespace dl::gis
