@@ -41,8 +41,9 @@ struct Feature {
 // The largest distance between a densified arc and the true one, feet.
 constexpr double kChordError = 0.01;
 
-// The box of what is shown under the toggles, without the title sheet's content while
-// it is not placed (it lies in sheet units near the origin, not on the ground).
+// The box of what is written to GIS under the toggles: the box of the drawing
+// (drawingBox) without its one exception, since a title sheet that is not placed lies in
+// sheet units near the origin and is never written, even when it is all there is.
 Extents shownBox(const Model& m, Toggles t);
 
 // The features of a drawing: its shown entities (unplaced sheet content is never
