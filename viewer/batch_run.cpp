@@ -1,6 +1,5 @@
 #include "viewer/batch_run.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -57,7 +56,7 @@ void BatchRun::stop() {
 std::optional<std::optional<CrdPoints>> BatchRun::choosePoints() {
     const ViewerState& s = viewer_.state;
     if (!s.crdPts) return std::optional<CrdPoints>();
-    const QString name = s.crdPath.isEmpty() ? QStringLiteral("the CRD file handed over") : QFileInfo(s.crdPath).fileName();
+    const QString& name = s.crdName;
     const std::optional<int> answer =
         ask_ ? ask_(QStringLiteral("The batch will resolve the drawings' point references with the %1 points of %2. "
                                    "Convert with these points, or with none?")

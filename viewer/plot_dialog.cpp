@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -488,13 +489,16 @@ void PlotDialog::rendered(std::optional<QByteArray> bytes, const QString& error,
     rendering_ = false;
     emit renderEnded();
     refresh();
-    if (stopped) viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
+    // A Cancel pressed while the last page was being finished still counts.
+    if (stopped || std::exchange(cancelled_, false)) viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
     else if (!bytes) failed(error.isEmpty() ? QStringLiteral("nothing could be painted") : error);
     else finish(*bytes);
 }
 
 void PlotDialog::cancelRender() {
-    if (rendering_) renderer_.request_stop();
+    if (!rendering_) return;
+    cancelled_ = true;
+    renderer_.request_stop();
 }
 
 PlotDialog::~PlotDialog() {

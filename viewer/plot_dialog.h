@@ -112,6 +112,7 @@ private:
     PlotLayout layout_;
     bool restoring_ = false;
     bool rendering_ = false;
+    bool cancelled_ = false;   // Cancel pressed while painting
     std::jthread renderer_;
 
     QComboBox* paper_ = nullptr;

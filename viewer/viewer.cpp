@@ -104,6 +104,7 @@ void Viewer::beginRecordedSet() {
     state.crdPts.reset();
     state.crdList.clear();
     state.crdPath.clear();
+    state.crdName.clear();
     notePoints_ = true;
     if (hadPoints) {
         emit pointsChanged();
@@ -154,6 +155,7 @@ void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
     state.crdList = readSurveyPoints(asBytes(bytes));
     state.crdPts = pointMap(state.crdList);
     state.crdPath = f.path;
+    state.crdName = f.name;
     emit pointsChanged();
     if (state.showPoints) draw();
     const QString loaded = msgCrdLoaded(f.name, state.crdPts->size(), state.pend.pl1.has_value());

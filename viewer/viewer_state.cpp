@@ -88,9 +88,7 @@ QString statsPlainText(const QList<StatsLine>& lines) {
 }
 
 QString msgPointsInForce(const ViewerState& s) {
-    if (!s.crdPts) return QStringLiteral(" \u2014 no points file");
-    const qsizetype slash = std::max(s.crdPath.lastIndexOf(QLatin1Char('/')), s.crdPath.lastIndexOf(QLatin1Char('\\')));
-    return QStringLiteral(" \u2014 points from %1").arg(s.crdPath.mid(slash + 1));
+    return s.crdPts ? QStringLiteral(" \u2014 points from %1").arg(s.crdName) : QStringLiteral(" \u2014 no points file");
 }
 
 QString msgOpened(const QString& name, std::size_t entities, std::size_t layers) {

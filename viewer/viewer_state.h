@@ -39,6 +39,7 @@ struct ViewerState {
     std::optional<CrdPoints> crdPts;             // replaced by every CRD file; cleared only for a recorded set without one
     std::vector<SurveyPoint> crdList;            // the records behind crdPts, in file order
     QString crdPath;                             // the file crdPts came from, when known
+    QString crdName;                             // that file's name, also when handed over without a path
     bool showPoints = false;                     // the surveyed points drawn on the stage, and snapped to
     bool stitchOn = false;
     bool sheetOn = false;
@@ -96,7 +97,7 @@ QString msgWaitingForPl1(const QString& fileName, const QString& stem);
 QString msgCrdLoaded(const QString& fileName, std::size_t points, bool pl1Pending);
 QString msgNoted(const QString& fileName);
 QString msgNotOpened(const QString& name, const QString& reason);
-// What the opened message of a recorded set adds: " — points from {CRD file name}", or
+// What the opened message of a recorded set adds: " — points from {crdName}", or
 // " — no points file".
 QString msgPointsInForce(const ViewerState& s);
 QString msgUnreadable(const QString& fileName, const QString& reason);
