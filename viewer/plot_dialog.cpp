@@ -490,7 +490,8 @@ void PlotDialog::rendered(std::optional<QByteArray> bytes, const QString& error,
     emit renderEnded();
     refresh();
     // A Cancel pressed while the last page was being finished still counts.
-    if (stopped || std::exchange(cancelled_, false)) viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
+    const bool cancelled = std::exchange(cancelled_, false) || stopped;
+    if (cancelled) viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
     else if (!bytes) failed(error.isEmpty() ? QStringLiteral("nothing could be painted") : error);
     else finish(*bytes);
 }

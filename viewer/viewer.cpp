@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 #include <span>
-#include <utility>
 
 #include <QFile>
 #include <QFileInfo>
@@ -178,7 +177,7 @@ void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
     const bool pl1Only = !state.pend.pl2;
     openThen(stem, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()), [this, stem, pl1Only] {
         if (pl1Only) setMsg(msgPl1Only(stem));
-        if (std::exchange(notePoints_, false)) setMsg(message() + msgPointsInForce(state));
+        if (notePoints_) setMsg(message() + msgPointsInForce(state));
     });
 }
 

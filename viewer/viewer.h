@@ -145,7 +145,7 @@ private:
     QList<IncomingFile> queue_;
     bool reading_ = false;
     bool building_ = false;
-    bool notePoints_ = false;   // the next drawing opened says which points are in force
+    bool notePoints_ = false;   // openings of the recorded set being taken in say which points are in force
     std::thread builder_;
     QString msg_ = QString::fromLatin1(kMsgAtStart);
     QList<StatsLine> stats_;

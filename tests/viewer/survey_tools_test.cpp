@@ -352,7 +352,7 @@ void SurveyToolsTest::closeFigureAndCheckClosure() {
     auto* close = s.c<QPushButton>("btnCloseFigure");
     auto* check = s.c<QPushButton>("btnCheckClosure");
     const Pt a{2000, 2000}, b{2000, 2300}, c{2400, 2300}, aDash{2000.04, 2000.03};
-    for (Pt p : {a, b, c}) s.click(s.at(p));
+    for (Pt p : {a, b, c}) v.measClick(p);   // the corners exactly, not a pixel's rounding off them
     QVERIFY(close->isEnabled() && check->isEnabled());
     close->click();
     ReportTable r = s.w.reportPanel()->report();
