@@ -239,7 +239,8 @@ QPageLayout plotPageLayout(const PlotPage& page) {
                        QMarginsF(0, 0, 0, 0));
 }
 
-bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look) {
+bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
+                    const PageProgress& progress) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
         if (!job.layout.pages.empty()) {
@@ -251,15 +252,19 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
     QPainter p;
     if (!p.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
-    bool started = false;
+    std::size_t total = 0, done = 0;
+    for (const PlotJob& job : jobs) total += job.layout.pages.size();
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
-            if (started) {
+            if (done > 0) {
                 device.setPageLayout(plotPageLayout(page));
                 device.newPage();
             }
-            started = true;
             paintPlotPage(p, job, page, look, dpi, true);
+            if (progress && !progress(++done, total)) {
+                p.end();
+                return false;
+            }
         }
     return p.end();
 }
@@ -300,7 +305,8 @@ QImage thumbnailImage(Model m, int size) {
     return image;
 }
 
-QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title) {
+QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title,
+                   const PageProgress& progress) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -309,28 +315,33 @@ QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const
         pdf.setResolution(int(kPdfDpi));
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
-        if (!paintPlotPages(pdf, jobs, look)) return {};
+        if (!paintPlotPages(pdf, jobs, look, progress)) return {};
     }
     return bytes;
+}
+
+std::optional<QString> pngSizeProblem(const PlotPage& page, double dpi) {
+    const double w = std::round(page.paperW * dpi), h = std::round(page.paperH * dpi);
+    if (!(dpi > 0) || !(w >= 1 && h >= 1))
+        return QStringLiteral("at %1 dpi the image would be empty (%2 × %3 pixels); choose a higher resolution")
+            .arg(dpi, 0, 'g', 6)
+            .arg(w, 0, 'f', 0)
+            .arg(h, 0, 'f', 0);
+    if (!(w * h <= kMostPngPixels))
+        return QStringLiteral("an image of %1 × %2 pixels is too large; choose a lower resolution")
+            .arg(w, 0, 'f', 0)
+            .arg(h, 0, 'f', 0);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, double dpi, QString& err) {
     if (job.layout.pages.empty()) return std::nullopt;
     const PlotPage& page = job.layout.pages.front();
+    if (const std::optional<QString> problem = pngSizeProblem(page, dpi)) {
+        err = *problem;
+        return std::nullopt;
+    }
     const double w = std::round(page.paperW * dpi), h = std::round(page.paperH * dpi);
-    if (!(dpi > 0) || !(w >= 1 && h >= 1)) {
-        err = QStringLiteral("at %1 dpi the image would be empty (%2 × %3 pixels); choose a higher resolution")
-                  .arg(dpi, 0, 'g', 6)
-                  .arg(w, 0, 'f', 0)
-                  .arg(h, 0, 'f', 0);
-        return std::nullopt;
-    }
-    if (!(w * h <= kMostPngPixels)) {
-        err = QStringLiteral("an image of %1 × %2 pixels is too large; choose a lower resolution")
-                  .arg(w, 0, 'f', 0)
-                  .arg(h, 0, 'f', 0);
-        return std::nullopt;
-    }
     QImage image(int(w), int(h), QImage::Format_RGB32);
     image.fill(Qt::white);
     const int perMetre = int(std::lround(dpi / 0.0254));

@@ -4,6 +4,7 @@
 // the drawing (its size, a tile's label, the document's title).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,9 +78,14 @@ void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const 
 // without margins.
 QPageLayout plotPageLayout(const PlotPage& page);
 
+// Told after each page is painted, with the pages done and the pages in all; false stops
+// the painting there (a cancelled plot).
+using PageProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
 // Every page of every job on a paged device (a PDF writer, a printer), each page sized
-// as its paper. False when the device cannot be painted on.
-bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look);
+// as its paper. False when the device cannot be painted on, or when `progress` stopped it.
+bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
+                    const PageProgress& progress = {});
 
 // A preview of a built drawing, as the file managers' thumbnailer and the window's archive
 // list show it: the title sheet placed when there is one, every layer shown, drawn on
@@ -88,9 +94,14 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
 // it can be made on any thread.
 QImage thumbnailImage(Model m, int size);
 
-// The files: a PDF of every page of every job titled `title`; a PNG or an SVG of the
-// job's one page. None, with `err` set, when the image would be too large.
-QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title);
+// Why a PNG of the page at `dpi` cannot be made (too large an image), or none.
+std::optional<QString> pngSizeProblem(const PlotPage& page, double dpi);
+
+// The files: a PDF of every page of every job titled `title` (empty when `progress`
+// stopped it); a PNG or an SVG of the job's one page. None, with `err` set, when the
+// image would be too large.
+QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title,
+                   const PageProgress& progress = {});
 std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, double dpi, QString& err);
 QByteArray plotSvg(const PlotJob& job, const PlotLook& look, const QString& title);
 

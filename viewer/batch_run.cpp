@@ -24,8 +24,8 @@ BatchFileReader readerOf(const QList<IncomingFile>& files) {
 }  // namespace
 
 BatchRun::BatchRun(Viewer& viewer, ProgressStrip& strip, const DesktopHost& host, std::function<void()> refresh,
-                   QObject* parent)
-    : QObject(parent), viewer_(viewer), strip_(strip), host_(host), refresh_(std::move(refresh)) {}
+                   Question ask, QObject* parent)
+    : QObject(parent), viewer_(viewer), strip_(strip), host_(host), refresh_(std::move(refresh)), ask_(std::move(ask)) {}
 
 BatchRun::~BatchRun() {
     converter_.request_stop();
@@ -41,6 +41,34 @@ void BatchRun::start(const QList<IncomingFile>& chosen) {
     begin(chosen);
 }
 
+void BatchRun::stop() {
+    waiting_.clear();
+    converter_.request_stop();
+    if (converter_.joinable()) converter_.join();
+    if (!running_) return;
+    strip_.hide();
+    viewer_.setMsg(QString::fromUtf8(kBatchCancelledText));
+    running_ = false;
+    result_ = BatchResult{};
+    emit finished();
+}
+
+std::optional<std::optional<CrdPoints>> BatchRun::choosePoints() {
+    const ViewerState& s = viewer_.state;
+    if (!s.crdPts) return std::optional<CrdPoints>();
+    const QString& name = s.crdName;
+    const std::optional<int> answer =
+        ask_ ? ask_(QStringLiteral("The batch will resolve the drawings' point references with the %1 points of %2. "
+                                   "Convert with these points, or with none?")
+                        .arg(s.crdPts->size())
+                        .arg(name),
+                    {QStringLiteral("Use %1").arg(name), QStringLiteral("No points")})
+             : std::optional<int>(0);
+    if (!answer) return std::nullopt;
+    return *answer == 0 ? s.crdPts : std::nullopt;
+}
+
+// The points first, then the archive's name: both are settled before any drawing is read.
 void BatchRun::begin(const QList<IncomingFile>& chosen) {
     std::vector<std::string> names;
     for (const IncomingFile& f : chosen) names.push_back(f.name.toStdString());
@@ -51,13 +79,35 @@ void BatchRun::begin(const QList<IncomingFile>& chosen) {
         return;
     }
     running_ = true;
+    const std::optional<std::optional<CrdPoints>> crd = choosePoints();
+    if (!crd || !host_.saveDialog) {
+        viewer_.setMsg(QString::fromUtf8(kBatchCancelledText));
+        end();
+        return;
+    }
+    QPointer<BatchRun> self(this);
+    host_.saveDialog(QString::fromUtf8(kBatchZipName),
+                     SaveFilter{QString::fromUtf8(kBatchZipFilter), {QString::fromUtf8(kBatchZipExtension)}},
+                     [self, chosen, plan = std::move(plan), crd = *crd](const std::optional<QString>& path) mutable {
+                         if (!self) return;
+                         if (!path) {
+                             self->viewer_.setMsg(QString::fromUtf8(kBatchCancelledText));
+                             self->end();
+                             return;
+                         }
+                         self->convert(chosen, std::move(plan), std::move(crd), *path);
+                     });
+}
+
+// Everything the workers use is theirs: the plan, the files, the toggles and the points,
+// all as they are now.
+void BatchRun::convert(const QList<IncomingFile>& chosen, std::vector<DrawingFiles> plan, std::optional<CrdPoints> crd,
+                       const QString& zipPath) {
+    zipPath_ = zipPath;
     strip_.reset();
     strip_.show();
-    // Everything the workers use is theirs: the plan, the files, the toggles and a copy
-    // of the points, all as they are now.
-    const ViewerState& s = viewer_.state;
-    converter_ = std::jthread([this, plan = std::move(plan), read = readerOf(chosen), crd = s.crdPts,
-                               toggled = toggles(s)](std::stop_token stop) {
+    converter_ = std::jthread([this, plan = std::move(plan), read = readerOf(chosen), crd = std::move(crd),
+                               toggled = toggles(viewer_.state)](std::stop_token stop) {
         const auto progress = [this](std::size_t i, std::size_t n, const std::string& stem) {
             QMetaObject::invokeMethod(this, [this, i, n, stem] { showProgress(i, n, stem); }, Qt::QueuedConnection);
         };
@@ -76,13 +126,15 @@ void BatchRun::begin(const QList<IncomingFile>& chosen) {
 }
 
 void BatchRun::showProgress(std::size_t i, std::size_t n, const std::string& stem) {
+    if (!running_) return;
     strip_.setPercent(batchPercent(i, n));
     viewer_.setMsg(QString::fromStdString(batchProgressText(i, n, stem)));
 }
 
 // Every drawing has been converted (or the batch could not be packed).
 void BatchRun::converted(const std::shared_ptr<Converted>& c) {
-    converter_.join();   // handing this over was its last work
+    if (converter_.joinable()) converter_.join();   // handing this over was its last work
+    if (!running_) return;                           // stopped meanwhile
     if (!c->error.empty()) {
         strip_.hide();
         viewer_.setMsg(QString::fromStdString(c->error));
@@ -91,20 +143,20 @@ void BatchRun::converted(const std::shared_ptr<Converted>& c) {
     }
     strip_.setPercent(100);
     if (refresh_) refresh_();
-    QMetaObject::invokeMethod(this, [this, c] { saveArchive(c); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, c] { writeArchive(c); }, Qt::QueuedConnection);
 }
 
-void BatchRun::saveArchive(const std::shared_ptr<Converted>& c) {
+void BatchRun::writeArchive(const std::shared_ptr<Converted>& c) {
+    if (!running_) return;
     result_ = std::move(c->result);
     const auto size = std::uint64_t(c->zip.size());
     QPointer<BatchRun> self(this);
-    deskSaveBytes(host_, QString::fromUtf8(kBatchZipName), std::exchange(c->zip, {}), QString::fromUtf8(kBatchZipFilter),
-                  {QString::fromUtf8(kBatchZipExtension)}, [self, size](const SaveResult& r) {
-                      if (!self) return;
-                      self->strip_.hide();
-                      self->viewer_.setMsg(self->savedText(r, size));
-                      self->end();
-                  });
+    deskWriteBytes(host_, zipPath_, std::exchange(c->zip, {}), [self, size](const SaveResult& r) {
+        if (!self) return;
+        self->strip_.hide();
+        self->viewer_.setMsg(self->savedText(r, size));
+        self->end();
+    });
 }
 
 QString BatchRun::savedText(const SaveResult& r, std::uint64_t archiveBytes) const {

@@ -13,6 +13,20 @@ QString msgNotSaved(const QString& path, const QString& reason) {
     return QStringLiteral("%1: not saved \u2014 %2").arg(QFileInfo(path).fileName(), reason);
 }
 
+void deskWriteBytes(const DesktopHost& host, const QString& path, const QByteArray& bytes,
+                    std::function<void(const SaveResult&)> done) {
+    if (!host.request) {
+        done(SaveResult{SaveResult::Failed, path, QStringLiteral("saving files needs the desktop program")});
+        return;
+    }
+    const std::string b64 = b64FromBytes(asBytes(bytes));
+    const QJsonObject args{{QStringLiteral("path"), path}, {QStringLiteral("dataB64"), QString::fromLatin1(b64)}};
+    host.request(
+        QStringLiteral("save_file"), args,
+        [done, path](const QJsonValue&) { done(SaveResult{SaveResult::Saved, path, {}}); },
+        [done, path](const QString& error) { done(SaveResult{SaveResult::Failed, path, error}); });
+}
+
 void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,
                    const QString& filterName, const QStringList& extensions,
                    std::function<void(const SaveResult&)> done) {
@@ -20,23 +34,10 @@ void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QB
         done(SaveResult{});
         return;
     }
-    const auto request = host.request;
     host.saveDialog(defaultName, SaveFilter{filterName, extensions},
-                    [request, bytes, done](const std::optional<QString>& path) {
-                        if (!path) {
-                            done(SaveResult{});
-                            return;
-                        }
-                        const std::string b64 = b64FromBytes(asBytes(bytes));
-                        QJsonObject args{{QStringLiteral("path"), *path},
-                                         {QStringLiteral("dataB64"), QString::fromLatin1(b64)}};
-                        const QString chosen = *path;
-                        request(
-                            QStringLiteral("save_file"), args,
-                            [done, chosen](const QJsonValue&) { done(SaveResult{SaveResult::Saved, chosen, {}}); },
-                            [done, chosen](const QString& error) {
-                                done(SaveResult{SaveResult::Failed, chosen, error});
-                            });
+                    [host, bytes, done](const std::optional<QString>& path) {
+                        if (!path) done(SaveResult{});
+                        else deskWriteBytes(host, *path, bytes, done);
                     });
 }
 

@@ -66,6 +66,11 @@ void deskSaveBytes(const DesktopHost& host, const QString& defaultName, const QB
                    const QString& filterName, const QStringList& extensions,
                    std::function<void(const SaveResult&)> done);
 
+// `save_file` with the bytes in base64 to a path already chosen; the host writes the
+// whole file or leaves the path as it was.
+void deskWriteBytes(const DesktopHost& host, const QString& path, const QByteArray& bytes,
+                    std::function<void(const SaveResult&)> done);
+
 // deskSaveBytes, with the outcome on the viewer's status line: "{path}: {what}, {n}
 // bytes" after a save, msgNotSaved after a failed one, nothing after a cancelled dialog.
 void saveWithNote(Viewer& viewer, const DesktopHost& host, const QString& defaultName, const QByteArray& bytes,

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
@@ -100,6 +103,19 @@ void setEnabledWithCursor(QWidget* w, bool on) {
     w->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+// A question in a message box with one button per answer; Escape dismisses it.
+std::optional<int> askInMessageBox(QWidget* parent, const QString& text, const QStringList& answers) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Draftlens"), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& a : answers) buttons << box.addButton(a, QMessageBox::AcceptRole);
+    QAbstractButton* dismiss = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(dismiss);
+    if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? std::nullopt : std::optional<int>(int(chosen));
+}
+
 }  // namespace
 
 QStringList systemFileChooser(QWidget* parent, const QString& title, const QStringList& endings,
@@ -122,6 +138,7 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     chooseFiles_ = [this](const QString& title, const QStringList& endings) {
         return systemFileChooser(this, title, endings, chooserFolder_);
     };
+    ask_ = [this](const QString& text, const QStringList& answers) { return askInMessageBox(this, text, answers); };
     rememberSaveFolders();
 
     prog_ = new ProgressStrip(this);
@@ -143,7 +160,9 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
     v->addLayout(main, 1);
     v->addWidget(buildFooter());
 
-    batch_ = new BatchRun(viewer_, *prog_, host_ ? *host_ : noHost(), [this] { repaint(); }, this);
+    batch_ = new BatchRun(
+        viewer_, *prog_, host_ ? *host_ : noHost(), [this] { repaint(); },
+        [this](const QString& text, const QStringList& answers) { return ask_(text, answers); }, this);
     wireViewer();
     installShortcuts();
     restoreToggles();
@@ -330,6 +349,14 @@ QWidget* MainWindow::buildFooter() {
     chkArchive_->setProperty("small", true);
     chkArchive_->setFont(monoFont(11, QFont::Normal, 0.06));
     connect(chkArchive_, &QCheckBox::toggled, this, &MainWindow::showArchive);
+    btnCancelWork_ = headerButton(QStringLiteral("Cancel"), "btnCancelWork", footer);
+    btnCancelWork_->setProperty("small", true);
+    btnCancelWork_->setFont(monoFont(11, QFont::Normal, 0.06));
+    btnCancelWork_->setToolTip(QStringLiteral("stop the plot being painted; nothing is written"));
+    btnCancelWork_->hide();
+    connect(btnCancelWork_, &QPushButton::clicked, this, [this] {
+        if (plotDialog_) plotDialog_->cancelRender();
+    });
     QLabel* version = plainLabel(QStringLiteral("v") + QLatin1String(kVersionShort), "version", footer);
     version->setProperty("role", QStringLiteral("dim"));
     auto* h = new QHBoxLayout(footer);
@@ -338,6 +365,7 @@ QWidget* MainWindow::buildFooter() {
     h->addWidget(coord_);
     h->addWidget(zoomlbl_);
     h->addWidget(msg_, 1);
+    h->addWidget(btnCancelWork_);
     h->addWidget(chkSurvey_);
     h->addWidget(chkArchive_);
     h->addWidget(version);
@@ -502,6 +530,8 @@ PlotDialog* MainWindow::plot() {
             return QSizeF(vp.W, vp.H);
         }, this);
         plotDialog_->applyPalette(colors());
+        connect(plotDialog_, &PlotDialog::renderProgress, this, &MainWindow::showPlotProgress);
+        connect(plotDialog_, &PlotDialog::renderEnded, this, [this] { showPlotProgress(-1); });
     }
     if (plotDialog_->isVisible()) {
         plotDialog_->raise();
@@ -512,11 +542,19 @@ PlotDialog* MainWindow::plot() {
     return plotDialog_;
 }
 
+// A plot painting off the window's thread fills the strip, unless a batch has it, and
+// shows Cancel in the footer until it ends (-1).
+void MainWindow::showPlotProgress(int percent) {
+    btnCancelWork_->setVisible(percent >= 0);
+    if (batch_->running()) return;
+    if (percent == 0) prog_->reset();
+    if (percent >= 0) prog_->setPercent(percent);
+    prog_->setVisible(percent >= 0);
+}
+
 void MainWindow::startBatch(const QList<IncomingFile>& chosen) { batch_->start(chosen); }
 
-void MainWindow::openRecent(const RecentDrawing& d) {
-    viewer_.loadFiles(filesAt(d.files()));
-}
+void MainWindow::openRecent(const RecentDrawing& d) { viewer_.openRecorded(d.pl1, d.pl2, d.crd); }
 
 void MainWindow::rebuildRecentMenu() {
     recentMenu_->clear();
@@ -539,12 +577,16 @@ void MainWindow::rememberOpenedDrawing() {
                                         s.crdPts ? s.crdPath : QString()});
 }
 
-// The save dialogs start in the folder last saved to for the same kind of file, and
-// remember the folder chosen.
+// The save dialogs start in the folder last saved to for the same kind of file. A folder
+// counts as saved to once the host has written the file there: a save that failed (a
+// folder without write access, a disk that is full) leaves the folder of the last one
+// that worked.
 void MainWindow::rememberSaveFolders() {
-    if (!host_ || !host_->saveDialog || !remembered_.active()) return;
-    host_->saveDialog = [this, dialog = host_->saveDialog](const QString& defaultName, const SaveFilter& filter,
-                                                         std::function<void(const std::optional<QString>&)> done) {
+    if (!host_ || !host_->saveDialog || !host_->request || !remembered_.active()) return;
+    // The paths chosen in a save dialog and not yet written, with the dialog's purpose.
+    auto chosen = std::make_shared<QHash<QString, DialogFolder>>();
+    host_->saveDialog = [this, chosen, dialog = host_->saveDialog](const QString& defaultName, const SaveFilter& filter,
+                                                                 std::function<void(const std::optional<QString>&)> done) {
         const DialogFolder purpose = filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip
                                      : filter.extensions.contains(QStringLiteral("dxf")) ? DialogFolder::ExportDxf
                                      : filter.extensions.contains(QStringLiteral("csv")) ||
@@ -552,12 +594,35 @@ void MainWindow::rememberSaveFolders() {
                                          ? DialogFolder::Survey
                                          : DialogFolder::Plot;
         const QString folder = remembered_.folder(purpose);
-        QPointer<MainWindow> self(this);
         dialog(folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName), filter,
-               [self, purpose, done](const std::optional<QString>& path) {
-                   if (self && path) self->remembered_.setFolderOf(purpose, *path);
+               [chosen, purpose, done](const std::optional<QString>& path) {
+                   if (path) chosen->insert(*path, purpose);
                    done(path);
                });
+    };
+    QPointer<MainWindow> self(this);
+    host_->request = [self, chosen, request = host_->request](const QString& command, const QJsonObject& args,
+                                                             std::function<void(const QJsonValue&)> resolve,
+                                                             std::function<void(const QString&)> reject) {
+        if (command != QLatin1String("save_file")) {
+            request(command, args, std::move(resolve), std::move(reject));
+            return;
+        }
+        const QString path = args.value(QStringLiteral("path")).toString();
+        request(
+            command, args,
+            [self, chosen, path, resolve](const QJsonValue& answer) {
+                const auto purpose = chosen->find(path);
+                if (purpose != chosen->end()) {
+                    if (self) self->remembered_.setFolderOf(*purpose, path);
+                    chosen->erase(purpose);
+                }
+                resolve(answer);
+            },
+            [chosen, path, reject](const QString& error) {
+                chosen->remove(path);
+                reject(error);
+            });
     };
 }
 
@@ -613,7 +678,20 @@ void MainWindow::installShortcuts() {
     btnFit_->setToolTip(btnFit_->toolTip() + QStringLiteral("; + and \u2212 zoom, arrow keys pan"));
 }
 
+// A batch still converting is stopped only when the user says so; otherwise the window
+// stays open and the batch goes on.
 void MainWindow::closeEvent(QCloseEvent* e) {
+    if (batch_->running()) {
+        const std::optional<int> answer =
+            ask_(QStringLiteral("A batch is still converting drawings. Stop it and close the window? Nothing of it "
+                                "will be written."),
+                 {QStringLiteral("Stop and close"), QStringLiteral("Keep converting")});
+        if (answer != 0) {
+            e->ignore();
+            return;
+        }
+        batch_->stop();
+    }
     remembered_.setWindowGeometry(saveGeometry());
     QWidget::closeEvent(e);
 }

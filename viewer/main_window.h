@@ -65,13 +65,19 @@ public:
     using FileChooser = std::function<QStringList(const QString& title, const QStringList& endings)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
+    // The window's questions (whose points a batch uses, whether closing stops a batch):
+    // the text and the answers offered; the index of the answer chosen, or none when the
+    // question was dismissed. A message box unless replaced (tests answer in code).
+    using Question = std::function<std::optional<int>(const QString& text, const QStringList& answers)>;
+    void setQuestion(Question ask) { ask_ = std::move(ask); }
+
     void exportDxf();
     // Opens the Plot dialog (window-modal, kept with its choices for the next time) and
     // returns it; nothing without an open drawing.
     PlotDialog* plot();
     void startBatch(const QList<IncomingFile>& chosen);
-    // Opens the files of a recent drawing: CRD first, so that the first build already
-    // resolves its point references, then PL1 and PL2.
+    // Opens the files of a recent drawing or an archive hit, exactly as recorded: the
+    // points of the CRD file recorded with it, or none (Viewer::openRecorded).
     void openRecent(const RecentDrawing& d);
     // "Open archive index…": an index chosen with the file chooser opened in the archive
     // panel, which is shown; a file that is not one leaves the panel as it was and says
@@ -127,12 +133,14 @@ private:
     void chooseBatchFiles();
     void onDrawingOpened();
     void showMeasuring(bool on);
+    void showPlotProgress(int percent);
     void followLink(const QString& url);
 
     Viewer viewer_;
     std::optional<DesktopHost> host_;
     bool dark_ = false;
     FileChooser chooseFiles_;
+    Question ask_;
     Remembered remembered_;
     QString chooserFolder_;
 
@@ -151,6 +159,7 @@ private:
     QPushButton* btnPlot_ = nullptr;
     QCheckBox* chkSurvey_ = nullptr;
     QCheckBox* chkArchive_ = nullptr;
+    QPushButton* btnCancelWork_ = nullptr;
     QPointer<PlotDialog> plotDialog_;
     ProgressStrip* prog_ = nullptr;
     QWidget* side_ = nullptr;

@@ -2,17 +2,21 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -34,6 +38,7 @@ const char* const kPngTip = "the page as a PNG image at the resolution above";
 const char* const kSvgTip = "the page as an SVG drawing";
 const char* const kNoSaveTip = "saving files needs the desktop program";
 const char* const kOnePageTip = "an image holds one page; save the sheets as PDF";
+const char* const kPlotCancelled = "plot: cancelled \u2014 nothing written";
 
 // The dialog's own part of the window's look: its background and the input controls,
 // which the window itself has none of. The font is named here because a style sheet on
@@ -329,7 +334,7 @@ void PlotDialog::refresh() {
     line_->style()->unpolish(line_);
     line_->style()->polish(line_);
 
-    const bool go = ready(), save = go && canSave(), oneImage = layout_.pages.size() == 1;
+    const bool go = ready() && !rendering_, save = go && canSave(), oneImage = layout_.pages.size() == 1;
     preview_->setEnabled(go);
     print_->setEnabled(go);
     pdf_->setEnabled(save);
@@ -389,37 +394,170 @@ void PlotDialog::preview() {
 void PlotDialog::print() {
     refresh();
     if (!ready()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageLayout(plotPageLayout(layout_.pages.front()));   // the system dialog offers the plot's paper
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    viewer_.setMsg(printOn(printer) ? QStringLiteral("plot: %1 sent to %2").arg(pagesText(layout_.pages.size()), to)
-                                    : QStringLiteral("plot: not printed \u2014 the printer could not be started"));
-}
-
-// Hands the bytes to the save dialog; the status line then names the chosen file and
-// what it holds, or why it was not saved.
-void PlotDialog::saveBytes(const QString& extension, const QString& filterName, const QByteArray& bytes,
-                           const QString& what) {
-    const QString label = viewer_.state.baseName + QLatin1Char('.') + extension;
-    if (bytes.isEmpty()) {
-        viewer_.setMsg(msgNotSaved(label, QStringLiteral("nothing could be painted")));
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setFullPage(true);
+    printer->setPageLayout(plotPageLayout(layout_.pages.front()));   // the system dialog offers the plot's paper
+    QPrintDialog dialog(printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
         return;
     }
-    saveWithNote(viewer_, host_, label, bytes, SaveFilter{filterName, {extension}}, what);
+    printer->setDocName(viewer_.state.baseName);
+    const QString to = printer->outputFileName().isEmpty() ? printer->printerName() : printer->outputFileName();
+    const QString pages = pagesText(layout_.pages.size());
+    // Painting on a printer is one of the things Qt lets a worker thread do; the printer
+    // is the worker's until the pages are sent or the run is aborted.
+    const Render render = [printer, look = look()](const PlotJob& job, const std::function<bool(int)>& progress,
+                                                   QString& error) -> std::optional<QByteArray> {
+        bool aborted = false;
+        const bool ok = paintPlotPages(*printer, {job}, look, [&](std::size_t done, std::size_t total) {
+            if (progress(int(done * 100 / total))) return true;
+            aborted = printer->abort();
+            return false;
+        });
+        if (ok) return QByteArray();
+        if (!aborted) error = QStringLiteral("the printer could not be started");
+        return std::nullopt;
+    };
+    QPointer<Viewer> v(&viewer_);
+    startRender(
+        to, render,
+        [v, pages, to](const QByteArray&) {
+            if (v) v->setMsg(QStringLiteral("plot: %1 sent to %2").arg(pages, to));
+        },
+        [v](const QString& error) {
+            if (v) v->setMsg(QStringLiteral("plot: not printed \u2014 ") + error);
+        });
+}
+
+namespace {
+
+// The drawing a plot paints off the window's thread: its own copy of the model, assembled
+// under the same toggles and shown as the window shows it when the painting starts.
+struct PlotCopy {
+    ViewerState state;
+    PlotLayout layout;
+};
+
+std::shared_ptr<PlotCopy> plotCopyOf(const ViewerState& s, const PlotLayout& layout) {
+    auto copy = std::make_shared<PlotCopy>();
+    copy->state.model = s.model;   // the regrouping waits for the worker
+    copy->state.baseName = s.baseName;
+    copy->state.stitchOn = s.stitchOn;
+    copy->state.sheetOn = s.sheetOn;
+    copy->state.layerVis = s.layerVis;
+    copy->state.rotQ = s.rotQ;
+    copy->state.view = s.view;
+    copy->state.crdPts = s.crdPts;
+    copy->state.crdList = s.crdList;
+    copy->state.showPoints = s.showPoints;
+    copy->layout = layout;
+    return copy;
+}
+
+}  // namespace
+
+// The file is chosen first; only then is anything painted.
+void PlotDialog::saveRendered(const QString& extension, const QString& filterName, const QString& what, Render render) {
+    const QString label = viewer_.state.baseName + QLatin1Char('.') + extension;
+    QPointer<PlotDialog> self(this);
+    host_.saveDialog(label, SaveFilter{filterName, {extension}},
+                     [self, what, render](const std::optional<QString>& path) {
+                         if (!self) return;
+                         if (!path) {
+                             self->viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
+                             return;
+                         }
+                         QPointer<PlotDialog> owner = self;
+                         QPointer<Viewer> shown(&self->viewer_);
+                         const QString target = *path;
+                         const auto failed = [shown, target](const QString& error) {
+                             if (shown) shown->setMsg(msgNotSaved(target, error));
+                         };
+                         self->startRender(target, render, [owner, target, what](const QByteArray& bytes) {
+                             if (!owner) return;
+                             const qsizetype size = bytes.size();
+                             QPointer<Viewer> v(&owner->viewer_);
+                             deskWriteBytes(owner->host_, target, bytes, [v, what, size](const SaveResult& r) {
+                                 if (!v) return;
+                                 if (r.outcome == SaveResult::Saved)
+                                     v->setMsg(QStringLiteral("%1: %2, %3 bytes").arg(r.path, what).arg(size));
+                                 else
+                                     v->setMsg(msgNotSaved(r.path, r.error));
+                             });
+                         }, failed);
+                     });
+}
+
+void PlotDialog::startRender(const QString& target, Render render, Finish finish, Failed failed) {
+    if (rendering_) return;
+    const std::shared_ptr<PlotCopy> copy = plotCopyOf(viewer_.state, layout_);
+    rendering_ = true;
+    accept();   // the window's progress strip and its Cancel take over
+    viewer_.setMsg(QStringLiteral("plot: painting %1 for %2\u2026")
+                       .arg(pagesText(layout_.pages.size()), QFileInfo(target).fileName()));
+    emit renderProgress(0);
+    renderer_ = std::jthread([this, copy, render = std::move(render), finish = std::move(finish), failed = std::move(failed)](
+                                 std::stop_token stop) {
+        regroup(copy->state);
+        const auto progress = [this, &stop](int percent) {
+            if (stop.stop_requested()) return false;
+            QMetaObject::invokeMethod(this, [this, percent] { emit renderProgress(percent); }, Qt::QueuedConnection);
+            return true;
+        };
+        QString error;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = render(PlotJob{&copy->state, copy->layout}, progress, error);
+        } catch (const std::exception& e) {   // memory ran out
+            error = QString::fromUtf8(e.what());
+        }
+        const bool stopped = stop.stop_requested();
+        QMetaObject::invokeMethod(
+            this, [this, bytes = std::move(bytes), error, stopped, finish, failed]() mutable {
+                rendered(std::move(bytes), error, stopped, finish, failed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PlotDialog::rendered(std::optional<QByteArray> bytes, const QString& error, bool stopped, const Finish& finish,
+                          const Failed& failed) {
+    if (renderer_.joinable()) renderer_.join();
+    rendering_ = false;
+    emit renderEnded();
+    refresh();
+    // A Cancel pressed while the last page was being finished still counts.
+    const bool cancelled = std::exchange(cancelled_, false) || stopped;
+    if (cancelled) viewer_.setMsg(QString::fromUtf8(kPlotCancelled));
+    else if (!bytes) failed(error.isEmpty() ? QStringLiteral("nothing could be painted") : error);
+    else finish(*bytes);
+}
+
+void PlotDialog::cancelRender() {
+    if (!rendering_) return;
+    cancelled_ = true;
+    renderer_.request_stop();
+}
+
+PlotDialog::~PlotDialog() {
+    renderer_.request_stop();
+    if (renderer_.joinable()) renderer_.join();
 }
 
 void PlotDialog::savePdf() {
     refresh();
     if (!ready() || !canSave()) return;
-    QByteArray bytes;
-    {
-        const WaitCursor wait;
-        bytes = plotPdf({job()}, look(), viewer_.state.baseName);
-    }
-    saveBytes(QStringLiteral("pdf"), QStringLiteral("PDF document"), bytes, pagesText(layout_.pages.size()));
+    const QString title = viewer_.state.baseName;
+    saveRendered(QStringLiteral("pdf"), QStringLiteral("PDF document"), pagesText(layout_.pages.size()),
+                 [look = look(), title](const PlotJob& job, const std::function<bool(int)>& progress,
+                                        QString&) -> std::optional<QByteArray> {
+                     QByteArray bytes = plotPdf({job}, look, title, [&](std::size_t done, std::size_t total) {
+                         return progress(int(done * 100 / total));
+                     });
+                     if (bytes.isEmpty()) return std::nullopt;
+                     return bytes;
+                 });
 }
 
 void PlotDialog::savePng() {
@@ -427,32 +565,32 @@ void PlotDialog::savePng() {
     if (!ready() || !canSave() || layout_.pages.size() != 1) return;
     const double dpi = dpi_->value();
     const PlotPage& page = layout_.pages.front();
-    QString error;
-    std::optional<QByteArray> bytes;
-    {
-        const WaitCursor wait;
-        bytes = plotPng(job(), look(), dpi, error);
-    }
-    if (!bytes) {
-        viewer_.setMsg(msgNotSaved(viewer_.state.baseName + QStringLiteral(".png"), error));
+    // A size that cannot be made is told before any file is asked for.
+    if (const std::optional<QString> problem = pngSizeProblem(page, dpi)) {
+        viewer_.setMsg(msgNotSaved(viewer_.state.baseName + QStringLiteral(".png"), *problem));
         return;
     }
     const QString what = QStringLiteral("%1 \u00d7 %2 pixels at %3 dpi")
                              .arg(std::round(page.paperW * dpi), 0, 'f', 0)
                              .arg(std::round(page.paperH * dpi), 0, 'f', 0)
                              .arg(dpi_->value());
-    saveBytes(QStringLiteral("png"), QStringLiteral("PNG image"), *bytes, what);
+    saveRendered(QStringLiteral("png"), QStringLiteral("PNG image"), what,
+                 [look = look(), dpi](const PlotJob& job, const std::function<bool(int)>&, QString& error) {
+                     return plotPng(job, look, dpi, error);
+                 });
 }
 
 void PlotDialog::saveSvg() {
     refresh();
     if (!ready() || !canSave() || layout_.pages.size() != 1) return;
-    QByteArray bytes;
-    {
-        const WaitCursor wait;
-        bytes = plotSvg(job(), look(), viewer_.state.baseName);
-    }
-    saveBytes(QStringLiteral("svg"), QStringLiteral("SVG drawing"), bytes, pagesText(1));
+    const QString title = viewer_.state.baseName;
+    saveRendered(QStringLiteral("svg"), QStringLiteral("SVG drawing"), pagesText(1),
+                 [look = look(), title](const PlotJob& job, const std::function<bool(int)>&,
+                                        QString&) -> std::optional<QByteArray> {
+                     QByteArray bytes = plotSvg(job, look, title);
+                     if (bytes.isEmpty()) return std::nullopt;
+                     return bytes;
+                 });
 }
 
 }  // namespace dl

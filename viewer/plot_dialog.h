@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <QDialog>
 #include <QSizeF>
@@ -72,6 +73,19 @@ public:
     void savePng();
     void saveSvg();
 
+    // Print and the saves ask for the printer or the file first; the dialog then closes
+    // and the pages are painted on a worker thread from a copy of the drawing as it was
+    // shown, telling renderProgress as they go. A file is written only once all of it is
+    // painted; cancelRender stops the painting and writes nothing. The status line says
+    // what became of it: saved or sent, cancelled, or not saved and why.
+    bool rendering() const { return rendering_; }
+    void cancelRender();
+    ~PlotDialog() override;
+
+signals:
+    void renderProgress(int percent);   // 0 when the painting starts
+    void renderEnded();                 // painted, failed or cancelled: the strip can go
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -81,8 +95,18 @@ private:
     PlotJob job() const;
     PlotLook look() const;
     void choicesChanged();
-    void saveBytes(const QString& extension, const QString& filterName, const QByteArray& bytes,
-                   const QString& what);
+    // Paints a file or a printer's pages from the copy: the bytes (empty for a printer),
+    // or none with the reason. `progress` takes the percent done and is false once the
+    // painting is to stop.
+    using Render = std::function<std::optional<QByteArray>(const PlotJob& job, const std::function<bool(int)>& progress,
+                                                            QString& error)>;
+    // What to do with the bytes painted, on the window's thread.
+    using Finish = std::function<void(const QByteArray& bytes)>;
+    using Failed = std::function<void(const QString& error)>;
+    void saveRendered(const QString& extension, const QString& filterName, const QString& what, Render render);
+    void startRender(const QString& target, Render render, Finish finish, Failed failed);
+    void rendered(std::optional<QByteArray> bytes, const QString& error, bool stopped, const Finish& finish,
+                  const Failed& failed);
 
     Viewer& viewer_;
     const DesktopHost& host_;
@@ -90,6 +114,9 @@ private:
     std::function<QSizeF()> stageSize_;
     PlotLayout layout_;
     bool restoring_ = false;
+    bool rendering_ = false;
+    bool cancelled_ = false;   // Cancel pressed while painting
+    std::jthread renderer_;
 
     QComboBox* paper_ = nullptr;
     QComboBox* orientation_ = nullptr;

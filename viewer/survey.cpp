@@ -59,12 +59,20 @@ std::string asIs(const std::string& s) {
 
 }  // namespace
 
-Closure closureOf(const std::vector<Pt>& pts) {
+Closure closureOf(const std::vector<Pt>& pts, ChainShape shape) {
     Closure c;
     if (pts.empty()) return c;
     for (std::size_t i = 1; i < pts.size(); ++i) c.traverse += dist(pts[i - 1], pts[i]);
-    c.misclosure = dist(pts.back(), pts.front());
-    c.perimeter = c.traverse + c.misclosure;
+    const double back = dist(pts.back(), pts.front());
+    c.perimeter = c.traverse;
+    if (shape == ChainShape::Figure && back > kSamePointFeet) {
+        c.closing = back;
+        c.perimeter += back;
+    }
+    if (shape == ChainShape::Check && back > kSamePointFeet) {
+        c.misclosure = back;
+        c.precision = c.traverse / back;
+    }
     // The shoelace formula over the closed polygon, as the status line computes it.
     double s = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -72,28 +80,32 @@ Closure closureOf(const std::vector<Pt>& pts) {
         s += p.x * q.y - q.x * p.y;
     }
     c.area = std::fabs(s) / 2;
-    if (c.misclosure > kSamePointFeet) c.precision = c.traverse / c.misclosure;
     return c;
 }
 
-ReportTable inverseReport(const std::vector<ChainPoint>& chain, bool closed) {
+ReportTable inverseReport(const std::vector<ChainPoint>& chain, ChainShape shape) {
+    const bool summed = shape != ChainShape::Open && chain.size() >= 3;
     ReportTable t;
-    t.title = closed ? "inverse and closure" : "inverse";
+    t.title = !summed ? "inverse" : shape == ChainShape::Figure ? "inverse and closure" : "inverse and closure check";
     t.header = {"from", "to", "bearing", "distance ft", "\u0394N", "\u0394E"};
     std::vector<Pt> pts;
     for (const ChainPoint& c : chain) pts.push_back(c.p);
     for (std::size_t i = 1; i < chain.size(); ++i) t.rows.push_back(legRow(chain[i - 1], chain[i]));
-    const Closure c = closureOf(pts);
+    const Closure c = closureOf(pts, summed ? shape : ChainShape::Open);
+    if (c.closing > 0) t.rows.push_back(legRow(chain.back(), chain.front()));
     t.rows.push_back({"legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)});
     t.rows.push_back({"length", feet(c.traverse)});
-    if (!closed || chain.size() < 3) return t;
-    t.rows.push_back({"closing leg", c.precision ? course(pts.back(), pts.front()) : "none: back on the first point"});
+    if (!summed) return t;
+    if (shape == ChainShape::Figure)
+        t.rows.push_back({"closing leg", c.closing > 0 ? course(pts.back(), pts.front()) : "none: back on the first point"});
     t.rows.push_back({"perimeter", feet(c.perimeter)});
-    if (c.precision) {
-        t.rows.push_back({"misclosure", course(pts.back(), pts.front())});
-        t.rows.push_back({"precision", "1:" + fixedDecimals(*c.precision, 0)});
-    } else {
-        t.rows.push_back({"misclosure", "none: the chain closes exactly"});
+    if (shape == ChainShape::Check) {
+        if (c.misclosure) {
+            t.rows.push_back({"misclosure", course(pts.back(), pts.front())});
+            t.rows.push_back({"precision", "1:" + fixedDecimals(*c.precision, 0)});
+        } else {
+            t.rows.push_back({"misclosure", "none: the chain closes exactly"});
+        }
     }
     t.rows.push_back({"area", fixedDecimals(c.area, 0) + " sf = " + fixedDecimals(c.area / kSquareFeetPerAcre, 3) + " ac"});
     return t;
@@ -122,11 +134,10 @@ ReportTable curveReport(const Arc& a) {
     return t;
 }
 
-std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach) {
-    std::optional<Arc> best;
-    double bestGap = reach;
-    for (const Entity& e : list) {
-        const Arc* a = std::get_if<Arc>(&e.g);
+std::vector<Arc> arcsNear(const std::vector<const Entity*>& list, Pt p, double reach) {
+    std::vector<std::pair<double, Arc>> near;
+    for (const Entity* e : list) {
+        const Arc* a = std::get_if<Arc>(&e->g);
         if (!a || !std::isfinite(a->r) || !std::isfinite(a->a1) || !std::isfinite(a->a2)) continue;
         const double sweep = ccwSweep(a->a1, a->a2, kTwoPi);
         if (!(sweep > 0)) continue;
@@ -139,9 +150,12 @@ std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach) 
             const Pt f{a->cx + a->r * std::cos(a->a2), a->cy + a->r * std::sin(a->a2)};
             gap = std::min(dist(s, p), dist(f, p));
         }
-        if (gap < bestGap) bestGap = gap, best = *a;
+        if (gap < reach) near.emplace_back(gap, *a);
     }
-    return best;
+    std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Arc> arcs;
+    for (const auto& [gap, a] : near) arcs.push_back(a);
+    return arcs;
 }
 
 std::optional<int> crdNumberAt(const std::vector<SurveyPoint>& points, Pt p) {

@@ -31,31 +31,43 @@ struct ReportTable {
     std::vector<std::vector<std::string>> rows;
 };
 
-// The inverse of a chain: a row per leg (from, to, bearing, distance, ΔN, ΔE), then the
-// number of legs and their length. A closed chain (finished on its first point, or
-// closed on request) adds the closing leg from the last point back to the first, the
-// perimeter, the misclosure (that leg) with its precision 1:N when the chain did not come
-// back exactly, and the area of the figure in square feet and acres.
-ReportTable inverseReport(const std::vector<ChainPoint>& chain, bool closed);
+// How a chain was finished. A figure is closed by its closing side: the chain finished on
+// its first point (the last leg is that side), or closed with Close figure (the side from
+// the last point back to the first is added). A closure check ends on a point that stands
+// for the first (a traverse run back to its start): the gap from it to the first point is
+// the misclosure, and no side is added.
+enum class ChainShape { Open, Figure, Check };
 
-// The figures behind the closure, for the report and its checks.
+// The inverse of a chain: a row per leg (from, to, bearing, distance, ΔN, ΔE), then the
+// number of legs and their length. A figure of three points or more adds the closing
+// side as a leg row and as a course ("closing leg"; none when the chain ended on its
+// first point), the perimeter and the area in square feet and acres. A closure check of
+// three points or more adds the perimeter, the misclosure from its last point back to
+// the first with the precision 1:N (none when it came back exactly) and the area.
+ReportTable inverseReport(const std::vector<ChainPoint>& chain, ChainShape shape);
+
+// The figures behind the summary, for the report and its checks. The perimeter is the
+// sum of the figure's sides in both closed shapes: the legs and the closing side of a
+// figure; the legs of a closure check, whose last point stands for the first.
 struct Closure {
-    double traverse = 0;     // the legs of the chain, without the closing leg
-    double misclosure = 0;   // last point to first
-    double perimeter = 0;    // traverse and closing leg
-    double area = 0;         // square feet, of the polygon through the points
-    std::optional<double> precision;   // N of 1:N; none when the chain comes back exactly
+    double traverse = 0;    // the legs of the chain
+    double closing = 0;     // the closing side of a figure (0 when the chain ended on its first point)
+    double perimeter = 0;
+    double area = 0;        // square feet, of the polygon through the points
+    std::optional<double> misclosure;   // of a closure check that did not come back exactly
+    std::optional<double> precision;    // N of 1:N, with the misclosure
 };
-Closure closureOf(const std::vector<Pt>& pts);
+Closure closureOf(const std::vector<Pt>& pts, ChainShape shape);
 
 // The data of a circular arc: radius, delta (the central angle), arc length, chord
 // bearing and length (from the start to the end, counter-clockwise), tangent length, and
 // the coordinates of the start, end and centre.
 ReportTable curveReport(const Arc& a);
 
-// The arc whose curve lies within `reach` feet of the point, nearest first; none when
-// no arc is that close. Only arcs with a finite radius and angles count.
-std::optional<Arc> arcNear(const std::vector<Entity>& list, Pt p, double reach);
+// The arcs whose curves lie within `reach` feet of the point, nearest first (of equally
+// near ones, the first in the list first); none when no arc is that close. Only arcs
+// with a finite radius and angles count.
+std::vector<Arc> arcsNear(const std::vector<const Entity*>& list, Pt p, double reach);
 
 // The number of the first surveyed point (in file order) that lies at `p`, within
 // kSamePointFeet: a click snapped to a line end on a surveyed corner is at that point.

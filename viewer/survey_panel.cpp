@@ -76,7 +76,9 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     title_->setFont(monoFont(12, QFont::Bold));
     title_->setContentsMargins(12, 0, 12, 4);
     hint_ = dimLabel(QStringLiteral("measure (M) and click points: a row per leg; double-click on the first point, "
-                                    "or Close figure, for the closure. A click on an arc gives its curve data."),
+                                    "or Close figure, for the figure's sides and area; end a traverse on the point "
+                                    "that stands for its start and Check closure for the misclosure. A click on an "
+                                    "arc gives its curve data; another click there, the next curve under it."),
                      "reportHint", 11, this);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(12, 0, 12, 6);
@@ -86,7 +88,12 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     table_->installEventFilter(this);
 
     close_ = smallButton(QStringLiteral("Close figure"), "btnCloseFigure",
-                         QStringLiteral("finish the chain with the leg back to its first point, and report the closure"),
+                         QStringLiteral("finish the chain with the side back to its first point, and report the "
+                                        "figure's sides, perimeter and area"),
+                         this);
+    check_ = smallButton(QStringLiteral("Check closure"), "btnCheckClosure",
+                         QStringLiteral("finish the chain on its last point as the return to the first, and report "
+                                        "the misclosure from it back to the first with the precision"),
                          this);
     QPushButton* copy = smallButton(QStringLiteral("Copy"), "btnCopyReport",
                                     QStringLiteral("copy the selected rows, or all, as tab-separated text (Ctrl+C)"), this);
@@ -102,10 +109,16 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     v->addWidget(title_);
     v->addWidget(hint_);
     v->addWidget(table_, 1);
-    v->addLayout(buttonRow({close_, copy, csv, txt, print}));
+    QHBoxLayout* closing = buttonRow({close_, check_});
+    closing->setContentsMargins(12, 6, 12, 4);
+    v->addLayout(closing);
+    QHBoxLayout* files = buttonRow({copy, csv, txt, print});
+    files->setContentsMargins(12, 0, 12, 8);
+    v->addLayout(files);
 
     connect(&viewer_, &Viewer::reportChanged, this, &ReportPanel::refresh);
     connect(close_, &QPushButton::clicked, &viewer_, &Viewer::closeFigure);
+    connect(check_, &QPushButton::clicked, &viewer_, &Viewer::checkClosure);
     connect(copy, &QPushButton::clicked, this, &ReportPanel::copy);
     connect(csv, &QPushButton::clicked, this, [this] { saveReport(viewer_, host_, ReportFormat::Csv); });
     connect(txt, &QPushButton::clicked, this, [this] { saveReport(viewer_, host_, ReportFormat::Text); });
@@ -120,7 +133,9 @@ void ReportPanel::refresh() {
     shown_ = shownReport(s);
     title_->setText(fromUtf8(shown_.title));
     hint_->setVisible(!s.measCurve && s.measPts.size() < 2);
-    close_->setEnabled(s.measOn && !s.measCurve && s.measPts.size() >= 3 && !chainClosed(s));
+    const bool closable = s.measOn && !s.measCurve && s.measPts.size() >= 3 && !chainClosed(s);
+    close_->setEnabled(closable);
+    check_->setEnabled(closable);
 
     const int columns = int(shown_.header.size());
     table_->clear();

@@ -48,6 +48,7 @@ private:
     QLabel* hint_;
     QTableWidget* table_;
     QPushButton* close_;
+    QPushButton* check_;
 };
 
 // The points: a search field (a point number, or text of the descriptions), the table of

@@ -77,6 +77,7 @@ void Viewer::setMsg(const QString& text) {
 // handed over: a note that waited behind the reads of the files before it would replace
 // the message of the drawing those files open.
 void Viewer::loadFiles(const QList<IncomingFile>& files) {
+    if (files.isEmpty() || !files.front().beginsRecordedSet) notePoints_ = false;
     for (const IncomingFile& f : files) {
         if (isNotedOnly(f.name)) setMsg(msgNoted(f.name));
         else queue_.append(f);
@@ -84,11 +85,38 @@ void Viewer::loadFiles(const QList<IncomingFile>& files) {
     if (!reading_) takeNextFile();
 }
 
+void Viewer::openRecorded(const QString& pl1, const QString& pl2, const QString& crd) {
+    QStringList paths;
+    for (const QString& p : {crd, pl1, pl2})   // CRD first: the first build resolves point references
+        if (!p.isEmpty()) paths << p;
+    QList<IncomingFile> files = filesAt(paths);
+    if (files.isEmpty()) return;
+    files.front().beginsRecordedSet = true;
+    loadFiles(files);
+}
+
+// A recorded set starts afresh: nothing pending from files taken before, and no points
+// but the set's own CRD file, read next when it has one.
+void Viewer::beginRecordedSet() {
+    state.pend = PendingPair{};
+    const bool hadPoints = state.crdPts.has_value();
+    state.crdPts.reset();
+    state.crdList.clear();
+    state.crdPath.clear();
+    state.crdName.clear();
+    notePoints_ = true;
+    if (hadPoints) {
+        emit pointsChanged();
+        if (state.showPoints) draw();
+    }
+}
+
 // Takes files from the queue until one has to be read; files that are only
 // acknowledged or skipped are dealt with at once.
 void Viewer::takeNextFile() {
     while (!queue_.isEmpty()) {
         const IncomingFile f = queue_.takeFirst();
+        if (f.beginsRecordedSet) beginRecordedSet();
         const QString ext = extensionOf(f.name);
         if (ext == QLatin1String("CRD")) {
             readLater(f, &Viewer::crdRead);
@@ -126,6 +154,7 @@ void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
     state.crdList = readSurveyPoints(asBytes(bytes));
     state.crdPts = pointMap(state.crdList);
     state.crdPath = f.path;
+    state.crdName = f.name;
     emit pointsChanged();
     if (state.showPoints) draw();
     const QString loaded = msgCrdLoaded(f.name, state.crdPts->size(), state.pend.pl1.has_value());
@@ -148,6 +177,7 @@ void Viewer::drawingFileRead(const IncomingFile& f, const QByteArray& bytes) {
     const bool pl1Only = !state.pend.pl2;
     openThen(stem, *state.pend.pl1, state.pend.pl2.value_or(QByteArray()), [this, stem, pl1Only] {
         if (pl1Only) setMsg(msgPl1Only(stem));
+        if (notePoints_) setMsg(message() + msgPointsInForce(state));
     });
 }
 
@@ -276,15 +306,10 @@ void Viewer::measClick(Pt world) {
     const std::span<const Pt> first = fresh ? std::span<const Pt>() : std::span<const Pt>(state.measPts.data(), 1);
     const double k = state.view.k;
     const std::optional<Pt> target = snapTarget({*state.snap, points, first}, world, k);
-    if (!target) {
-        if (std::optional<Arc> arc = arcNear(state.assembled, world, kSnapPixels / k)) {
-            state.measCurve = arc;
-            emit reportChanged();
-            return;
-        }
-    }
+    if (!target && pickCurve(world)) return;
     if (state.measDone) clearChain();   // a click after finishing starts a new chain
     state.measCurve.reset();
+    state.curveClick.reset();
     const Pt at = target.value_or(world);
     // The first point's own number goes with it when the figure is finished on it.
     std::optional<int> number;
@@ -296,6 +321,21 @@ void Viewer::measClick(Pt world) {
     measReport();
     emit reportChanged();
     draw();
+}
+
+// The curves of the shown layers under the click, nearest first; a click where the last
+// curve was picked (within the slop of a click) steps on to the next one under it, and
+// after the last back to the nearest.
+bool Viewer::pickCurve(Pt world) {
+    const double k = state.view.k;
+    const std::vector<Arc> arcs = arcsNear(shownEntities(state), world, kSnapPixels / k);
+    if (arcs.empty()) return false;
+    const bool again = state.measCurve && state.curveClick && dist(*state.curveClick, world) * k < kClickSlopPixels;
+    state.curveStep = again ? (state.curveStep + 1) % arcs.size() : 0;
+    state.curveClick = world;
+    state.measCurve = arcs[state.curveStep];
+    emit reportChanged();
+    return true;
 }
 
 void Viewer::measFinish() {
@@ -319,11 +359,17 @@ void Viewer::measEscape() {
     draw();
 }
 
-void Viewer::closeFigure() {
+void Viewer::closeFigure() { finishClosed(false); }
+
+void Viewer::checkClosure() { finishClosed(true); }
+
+void Viewer::finishClosed(bool check) {
     if (!state.measOn || state.measPts.size() < 3 || chainClosed(state)) return;
     state.measDone = true;
-    state.measClosed = true;
+    state.measClosed = !check;
+    state.measCheck = check;
     state.measCurve.reset();
+    state.curveClick.reset();
     measReport();
     emit reportChanged();
     draw();
@@ -334,7 +380,9 @@ void Viewer::clearChain() {
     state.measCrd.clear();
     state.measDone = false;
     state.measClosed = false;
+    state.measCheck = false;
     state.measCurve.reset();
+    state.curveClick.reset();
 }
 
 void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.measPts))); }

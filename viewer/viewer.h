@@ -26,6 +26,9 @@ struct IncomingFile {
     QString name;
     QString path;
     std::optional<QByteArray> data;
+    // Set on the first file of a recorded set (Viewer::openRecorded): before it is taken,
+    // the pending pair is emptied and the points in force are set aside.
+    bool beginsRecordedSet = false;
 };
 
 // Files on disk, in the given order, to be read when their turn comes.
@@ -43,6 +46,14 @@ public:
     // it has been handled: the pending pair then always holds files of its own stem, and
     // every file of a multi-drawing drop is seen in the order it was handed over.
     void loadFiles(const QList<IncomingFile>& files);
+
+    // Opens one drawing with exactly the files recorded for it by the recent list or an
+    // archive index: its PL1, its PL2 and the CRD file of its own folder (paths; empty for
+    // none). The points in force before are set aside first, so that a drawing recorded
+    // without a CRD file is built without points, never with another job's; the opened
+    // message then says which points are in force (msgPointsInForce). Queued like
+    // loadFiles, behind any files still being taken in.
+    void openRecorded(const QString& pl1, const QString& pl2, const QString& crd);
 
     // Builds and shows a drawing from the two byte strings (the PL2 ones may be empty).
     // False when the PL1 file cannot be read at all; then nothing on screen changes.
@@ -74,15 +85,21 @@ public:
     // A click snaps to the nearest line end or vertex, then (while the points are shown)
     // surveyed point, then the chain's own first point, within kSnapPixels; it carries
     // the number of the surveyed point it landed on. A click that snaps to nothing but
-    // lies that close to an arc reports the curve and adds no point, so that the chain
-    // being measured stays as it is; the next point added reports the chain again.
+    // lies that close to an arc of a shown layer reports the curve and adds no point, so
+    // that the chain being measured stays as it is; the next point added reports the
+    // chain again. Of several curves under the click the nearest is reported; another
+    // click at the same place reports the next one under it.
     void toggleMeasure();
     void measClick(Pt world);
     void measFinish();
     void measEscape();
     // Finishes the chain as a closed figure (three points or more): the report adds the
-    // closing leg back to the first point and the closure.
+    // closing side back to the first point as a course, the perimeter and the area.
     void closeFigure();
+    // Finishes the chain as a closure check (three points or more): its last point stands
+    // for the first, and the report gives the misclosure from it back to the first with
+    // the precision, the perimeter and the area.
+    void checkClosure();
     void measReport();   // the status message from the chain
     void clearChain();   // no points, not finished, no curve
 
@@ -111,7 +128,10 @@ signals:
     void buildProgress(int percent);  // a drawing building on the worker thread: 0 when it starts, 100 when done
 
 private:
+    bool pickCurve(Pt world);
+    void finishClosed(bool check);
     void takeNextFile();
+    void beginRecordedSet();
     void readLater(const IncomingFile& f, void (Viewer::*handle)(const IncomingFile&, const QByteArray&));
     void crdRead(const IncomingFile& f, const QByteArray& bytes);
     void drawingFileRead(const IncomingFile& f, const QByteArray& bytes);
@@ -125,6 +145,7 @@ private:
     QList<IncomingFile> queue_;
     bool reading_ = false;
     bool building_ = false;
+    bool notePoints_ = false;   // openings of the recorded set being taken in say which points are in force
     std::thread builder_;
     QString msg_ = QString::fromLatin1(kMsgAtStart);
     QList<StatsLine> stats_;

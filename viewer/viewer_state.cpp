@@ -22,13 +22,22 @@ std::vector<ChainPoint> measChain(const ViewerState& s) {
     return chain;
 }
 
-bool chainClosed(const ViewerState& s) {
-    if (!s.measDone || s.measPts.size() < 3) return false;
-    return s.measClosed || dist(s.measPts.back(), s.measPts.front()) < kSamePointFeet;
+ChainShape chainShape(const ViewerState& s) {
+    if (!s.measDone || s.measPts.size() < 3) return ChainShape::Open;
+    if (s.measCheck) return ChainShape::Check;
+    const bool closed = s.measClosed || dist(s.measPts.back(), s.measPts.front()) < kSamePointFeet;
+    return closed ? ChainShape::Figure : ChainShape::Open;
+}
+
+std::vector<const Entity*> shownEntities(const ViewerState& s) {
+    std::vector<const Entity*> shown;
+    for (const LayerGroup& g : s.byLayer)
+        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
+    return shown;
 }
 
 ReportTable shownReport(const ViewerState& s) {
-    return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainClosed(s));
+    return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainShape(s));
 }
 
 void regroup(ViewerState& s) {
@@ -84,6 +93,10 @@ QString statsPlainText(const QList<StatsLine>& lines) {
     QStringList out;
     for (const StatsLine& l : lines) out << l.text + l.value;
     return out.join(QLatin1Char('\n'));
+}
+
+QString msgPointsInForce(const ViewerState& s) {
+    return s.crdPts ? QStringLiteral(" \u2014 points from %1").arg(s.crdName) : QStringLiteral(" \u2014 no points file");
 }
 
 QString msgOpened(const QString& name, std::size_t entities, std::size_t layers) {

@@ -36,9 +36,10 @@ struct ViewerState {
     std::vector<LayerGroup> byLayer;             // groups in painting order
     std::vector<std::vector<EntityReach>> reach; // per group and entity: where it can draw
     PendingPair pend;
-    std::optional<CrdPoints> crdPts;             // never cleared, only replaced
+    std::optional<CrdPoints> crdPts;             // replaced by every CRD file; cleared only for a recorded set without one
     std::vector<SurveyPoint> crdList;            // the records behind crdPts, in file order
     QString crdPath;                             // the file crdPts came from, when known
+    QString crdName;                             // that file's name, also when handed over without a path
     bool showPoints = false;                     // the surveyed points drawn on the stage, and snapped to
     bool stitchOn = false;
     bool sheetOn = false;
@@ -47,7 +48,10 @@ struct ViewerState {
     std::vector<Pt> measPts;                     // world points in click order
     std::vector<std::optional<int>> measCrd;     // for each of measPts: the CRD point it snapped to
     bool measClosed = false;                     // finished by closing the figure on request
+    bool measCheck = false;                      // finished as a closure check: the last point stands for the first
     std::optional<Arc> measCurve;                // the arc last clicked, reported until the next point
+    std::optional<Pt> curveClick;                // where the click that picked measCurve landed
+    std::size_t curveStep = 0;                   // which of the arcs under that click measCurve is, nearest first
     std::optional<std::array<Pt, 4>> found;      // the box round the text the find bar shows
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };
@@ -56,9 +60,13 @@ Toggles toggles(const ViewerState& s);
 
 // The measuring chain with the CRD point number of each click that snapped to one.
 std::vector<ChainPoint> measChain(const ViewerState& s);
-// Whether the finished chain is a closed figure: closed on request, or finished back on
-// its first point (from three points on).
-bool chainClosed(const ViewerState& s);
+// How the chain was finished (from three points on): a closure check; a figure closed on
+// request or finished back on its first point; otherwise open.
+ChainShape chainShape(const ViewerState& s);
+// Whether the finished chain is closed in either way, so that it cannot be closed again.
+inline bool chainClosed(const ViewerState& s) { return chainShape(s) != ChainShape::Open; }
+// The entities of the layers shown, in painting order: what a click on the stage can pick.
+std::vector<const Entity*> shownEntities(const ViewerState& s);
 // What the report panel shows: the curve last clicked, or else the inverse of the chain.
 ReportTable shownReport(const ViewerState& s);
 
@@ -93,6 +101,9 @@ QString msgWaitingForPl1(const QString& fileName, const QString& stem);
 QString msgCrdLoaded(const QString& fileName, std::size_t points, bool pl1Pending);
 QString msgNoted(const QString& fileName);
 QString msgNotOpened(const QString& name, const QString& reason);
+// What the opened message of a recorded set adds: " — points from {crdName}", or
+// " — no points file".
+QString msgPointsInForce(const ViewerState& s);
 QString msgUnreadable(const QString& fileName, const QString& reason);
 
 extern const char* const kMsgAtStart;     // "no drawing loaded"

@@ -4,19 +4,23 @@
 #include "tests/viewer/drawings.h"   // first: see there
 #include "tests/viewer/test_desk.h"
 
+#include <functional>
 #include <memory>
 
 #include <QAction>
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/version.h"
 #include "host/bridge.h"
 #include "host/commands.h"
+#include "viewer/archive_panel.h"
 #include "viewer/batch_run.h"
 #include "viewer/find_bar.h"
 #include "viewer/main_window.h"
@@ -81,6 +85,8 @@ private slots:
     void keysAreNamedInTooltips();
     void settingsAreRememberedBetweenRuns();
     void recentDrawingsReopenInOneStep();
+    void openingsFromTheArchiveAndRecentUseTheirOwnPoints();
+    void helpAndVersionOnTheCommandLine();
 };
 
 // A save the host cannot carry out replaces whatever the status line said, for the DXF
@@ -309,6 +315,13 @@ void DesktopUseTest::settingsAreRememberedBetweenRuns() {
     openJob(w);
     w.exportDxf();
     QCOMPARE(desk.dialogNames, QStringList{dir.filePath("exports/JOB.dxf")});
+    // A save that failed leaves the folder of the last one that worked.
+    writeFile(dir.filePath("plain.txt"), "a file, not a folder");
+    desk.chosen = dir.filePath("plain.txt/JOB.dxf");
+    w.exportDxf();
+    QTRY_VERIFY(w.statusText().startsWith(QStringLiteral("JOB.dxf: not saved")));
+    w.exportDxf();
+    QCOMPARE(desk.dialogNames.last(), dir.filePath("exports/JOB.dxf"));
 
     MainWindow bare;   // no store
     QVERIFY(!qobject_cast<QCheckBox*>(bare.control("chkStitch"))->isChecked());
@@ -350,7 +363,90 @@ void DesktopUseTest::recentDrawingsReopenInOneStep() {
     QVERIFY(actions[0]->text().startsWith(QStringLiteral("JOB + CRD")));
     actions[0]->trigger();
     QTRY_VERIFY(!w.viewer().busy());
-    QCOMPARE(w.statusText(), QStringLiteral("JOB: 4 entities on 2 layers"));   // the CRD points resolved
+    QCOMPARE(w.statusText(), "JOB: 4 entities on 2 layers" + kDash + "points from PTS.CRD");   // the CRD points resolved
+}
+
+// Two job folders, one with its CRD file and one without. An opening from the archive
+// panel or the recent list uses exactly the files recorded with the drawing, so the job
+// without points is built without them (3 entities, not the 4 that borrowed points would
+// make), says so, and is remembered so; a drop keeps the points handed over in force.
+void DesktopUseTest::openingsFromTheArchiveAndRecentUseTheirOwnPoints() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("plat95") && QDir(dir.path()).mkpath("job"));
+    const RecentDrawing plat{dir.filePath("plat95/PLAT95.PL1"), dir.filePath("plat95/PLAT95.PL2"),
+                             dir.filePath("plat95/PLAT95.CRD")};
+    const RecentDrawing job{dir.filePath("job/JOB.PL1"), dir.filePath("job/JOB.PL2"), QString()};
+    writeFile(plat.pl1, jobPl1());
+    writeFile(plat.pl2, jobPl2());
+    writeFile(plat.crd, crdPoints78());
+    writeFile(job.pl1, jobPl1());
+    writeFile(job.pl2, jobPl2());
+    TestDesk desk;
+    desk.settings = std::make_shared<QSettings>(dir.filePath("draftlens.ini"), QSettings::IniFormat);
+    MainWindow w(desk.host());
+    const auto fromArchive = [&](const RecentDrawing& d) { emit w.archivePanel()->drawingRequested(d); };
+    const auto fromRecent = [&](const RecentDrawing& d) {
+        auto* menu = w.control("btnRecent")->findChild<QMenu*>("recentMenu");
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        for (QAction* a : menu->actions())
+            if (a->toolTip().contains(d.pl1)) a->trigger();
+    };
+    const auto droppedWithPlatPoints = [&](const RecentDrawing& d) {
+        w.viewer().loadFiles(filesAt({plat.crd, d.pl1, d.pl2}));
+    };
+    struct Step {
+        const char* what;
+        std::function<void(const RecentDrawing&)> open;
+        RecentDrawing drawing;
+        QString status;
+        std::size_t entities;
+        QString crdRemembered;
+    };
+    const Step steps[] = {
+        {"archive, with its CRD", fromArchive, plat, "PLAT95: 4 entities on 2 layers" + kDash + "points from PLAT95.CRD", 4,
+         plat.crd},
+        {"archive, folder without CRD", fromArchive, job, "JOB: 3 entities on 2 layers" + kDash + "no points file", 3, ""},
+        {"recent, with its CRD", fromRecent, plat, "PLAT95: 4 entities on 2 layers" + kDash + "points from PLAT95.CRD", 4,
+         plat.crd},
+        {"recent, folder without CRD", fromRecent, job, "JOB: 3 entities on 2 layers" + kDash + "no points file", 3, ""},
+        {"dropped with another folder's CRD: the points handed over count", droppedWithPlatPoints, job,
+         "JOB: 4 entities on 2 layers", 4, plat.crd},
+    };
+    for (const Step& step : steps) {
+        step.open(step.drawing);
+        QTRY_VERIFY(!w.viewer().busy());
+        QVERIFY2(w.statusText() == step.status, qPrintable(QStringLiteral("%1: %2").arg(step.what, w.statusText())));
+        QCOMPARE(w.viewer().state.model->ents.size(), step.entities);
+        QCOMPARE(w.viewer().state.crdPts.has_value(), step.entities == 4);
+        const RecentDrawing newest = w.remembered().recent().value(0);
+        QCOMPARE(newest.pl1, step.drawing.pl1);
+        QCOMPARE(newest.crd, step.crdRemembered);
+    }
+}
+
+// --help and --version answer on the standard output and exit 0 without a window.
+void DesktopUseTest::helpAndVersionOnTheCommandLine() {
+    struct Case {
+        QStringList args;
+        QString startsWith;
+        QStringList mentions;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: draftlens [OPTION] [FILE...]", {"--version", "NAME.PL1", "NAME.PL2", "NAME.CRD"}},
+        {{"-h", "JOB.PL1"}, "Usage: draftlens", {"--help"}},
+        {{"--version"}, QStringLiteral("Draftlens %1\n").arg(QLatin1String(kVersion)), {}},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.start(QStringLiteral(DL_DESKTOP_PROGRAM), c.args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.startsWith(c.startsWith), qPrintable(out));
+        for (const QString& m : c.mentions) QVERIFY2(out.contains(m), qPrintable(m));
+    }
 }
 
 QTEST_MAIN(DesktopUseTest)

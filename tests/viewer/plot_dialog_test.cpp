@@ -19,6 +19,7 @@
 
 #include "viewer/main_window.h"
 #include "viewer/plot_dialog.h"
+#include "viewer/widgets.h"
 
 using namespace dl;
 using namespace dl::test;
@@ -72,6 +73,7 @@ private slots:
     void savesTheSheetAsPdfAndPrints();
     void layoutLineAndButtonsFollowTheChoices();
     void pngIsThePaperAtTheResolution();
+    void fileIsAskedForBeforeThePainting();
     void choicesAreKept();
 };
 
@@ -280,6 +282,60 @@ void PlotDialogTest::pngIsThePaperAtTheResolution() {
 // store and in the next run with one; a store holding values the dialog does not offer
 // gives the defaults for those. Without a drawing there is nothing to plot, and a window
 // without a host cannot save.
+// Save PDF asks for the file first; the pages are then painted off the window's thread,
+// with the window's strip and Cancel shown. Cancelled there, nothing is written and a file
+// already at the path stays as it was; cancelled in the dialog, nothing is painted; let
+// run, the file is a whole PDF.
+void PlotDialogTest::fileIsAskedForBeforeThePainting() {
+    QTemporaryDir dir;
+    TestDesk desk;
+    Plotting p(desk.host(), sampleFiles());
+    p.choose("cmbPaper", "A4");
+    p.choose("cmbScale", "1000");
+    p.c<QCheckBox>("chkTile")->setChecked(true);
+    p.choose("cmbContent", "whole drawing");
+    const qsizetype pages = p.d->layout().pages.size();
+    QVERIFY2(pages > 1, qPrintable(p.d->lineText()));
+    auto* cancel = qobject_cast<QPushButton*>(p.w.control("btnCancelWork"));
+    QVERIFY(cancel && cancel->isHidden());
+
+    const QString path = dir.filePath("tiles.pdf");
+    writeFile(path, "old");
+    desk.chosen = path;
+    p.c<QPushButton>("btnSavePdf")->click();
+    QCOMPARE(desk.dialogNames, QStringList{"SITEPLAN.pdf"});
+    QVERIFY(p.d->rendering());
+    QVERIFY(!p.d->isVisible());
+    QVERIFY(p.w.progress()->isVisible());
+    QVERIFY(cancel->isVisible());
+    cancel->click();
+    QTRY_VERIFY(!p.d->rendering());
+    QCOMPARE(p.w.statusText(), "plot: cancelled" + kDash + "nothing written");
+    QVERIFY(p.w.progress()->isHidden());
+    QVERIFY(cancel->isHidden());
+    QCOMPARE(readFile(path), QByteArray("old"));
+    QVERIFY(!desk.commands.contains("save_file"));
+
+    p.w.plot();
+    desk.chosen.reset();
+    p.c<QPushButton>("btnSavePdf")->click();
+    QVERIFY(!p.d->rendering());
+    QCOMPARE(p.w.statusText(), "plot: cancelled" + kDash + "nothing written");
+
+    // Let run (one page, to keep the test short), the file is a whole PDF.
+    p.choose("cmbScale", "fit");
+    p.c<QCheckBox>("chkTile")->setChecked(false);
+    QCOMPARE(p.d->layout().pages.size(), std::size_t(1));
+    desk.chosen = path;
+    p.c<QPushButton>("btnSavePdf")->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(p.w.statusText().startsWith(path + ": "), qPrintable(p.w.statusText()), 60000);
+    const QByteArray pdf = readFile(path);
+    QVERIFY(pdf.startsWith("%PDF") && pdf.trimmed().endsWith("%%EOF"));
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"), 1);
+    QCOMPARE(p.w.statusText(), QStringLiteral("%1: 1 page, %2 bytes").arg(path).arg(pdf.size()));
+    QVERIFY(p.w.progress()->isHidden());
+}
+
 void PlotDialogTest::choicesAreKept() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("draftlens.ini");

@@ -1,6 +1,6 @@
-// The surveyor's reports as tables: bearings with their carries, a traverse that misses
-// closure by a known amount, a chain that comes back exactly, curve data on a quarter
-// circle and a cul-de-sac, finding the arc under a click, and the table as CSV and TSV.
+// The surveyor's reports as tables: bearings with their carries, figures closed and
+// closure checks worked by hand, curve data on a quarter circle and a cul-de-sac, finding
+// the arcs under a click, and the table as CSV and TSV.
 #include <cmath>
 #include <numbers>
 
@@ -41,51 +41,68 @@ TEST(Survey, DegreesMinutesSecondsCarry) {
     EXPECT_EQ(brg(std::sin(a), -std::cos(a)), "S 37°00'00\" E");
 }
 
-TEST(Survey, TraverseThatMissesClosureByAKnownAmount) {
-    // Round a 100-ft square, coming back 0.05 ft north of the start.
-    const std::vector<Pt> pts = {{1000, 2000}, {1000, 2100}, {1100, 2100}, {1100, 2000}, {1000, 2000.05}};
-    const Closure c = closureOf(pts);
-    EXPECT_NEAR(c.traverse, 300 + std::hypot(100, 0.05), 1e-9);
-    EXPECT_NEAR(c.misclosure, 0.05, 1e-9);
-    ASSERT_TRUE(c.precision);
-    EXPECT_NEAR(*c.precision, c.traverse / 0.05, 1e-6);
-
-    const ReportTable t = inverseReport(chainOf(pts), true);
-    ASSERT_EQ(t.rows.size(), 4u + 7u);   // four legs, then the summary
-    EXPECT_EQ(t.rows[0], (std::vector<std::string>{"N 2000.00 E 1000.00", "N 2100.00 E 1000.00", "due N", "100.00",
-                                                   "100.00", "0.00"}));
-    EXPECT_EQ(t.rows[3][2], "N 89°58'17\" W");
-    EXPECT_EQ(valueOf(t, "legs"), "4");
-    EXPECT_EQ(valueOf(t, "misclosure"), "due S 0.05 ft");
-    EXPECT_EQ(valueOf(t, "closing leg"), "due S 0.05 ft");
-    EXPECT_EQ(valueOf(t, "precision"), "1:8000");
-    EXPECT_EQ(valueOf(t, "perimeter"), "400.05 ft");
+// A lot of three corners, A (E 0, N 0), B (E 0, N 300) and C (E 400, N 300), worked by
+// hand: the side C→A runs S 53°07'48" W 500.00 ft, the sides sum to 1200.00 ft and the
+// figure holds 60000 sf. The traverse A-B-C-A' comes back to A' (E 0.04, N 0.03): C→A' is
+// 499.95 ft, the misclosure A'→A S 53°07'48" W 0.05 ft, the precision 1199.95 / 0.05.
+TEST(Survey, FiguresAndClosureChecksByHand) {
+    const Pt a{0, 0}, b{0, 300}, c{400, 300}, aDash{0.04, 0.03};
+    struct Case {
+        const char* what;
+        std::vector<Pt> pts;
+        ChainShape shape;
+        std::size_t legRows;
+        std::vector<std::pair<std::string, std::string>> expect;   // "" for a row that must be absent
+    };
+    const Case cases[] = {
+        {"closed with Close figure: the side back is a course, no misclosure",
+         {a, b, c}, ChainShape::Figure, 3,
+         {{"legs", "2"}, {"length", "700.00 ft"}, {"closing leg", "S 53°07'48\" W 500.00 ft"},
+          {"perimeter", "1200.00 ft"}, {"area", "60000 sf = 1.377 ac"}, {"misclosure", ""}, {"precision", ""}}},
+        {"finished on the first point: the last leg is the closing side",
+         {a, b, c, a}, ChainShape::Figure, 3,
+         {{"legs", "3"}, {"closing leg", "none: back on the first point"}, {"perimeter", "1200.00 ft"},
+          {"area", "60000 sf = 1.377 ac"}, {"misclosure", ""}, {"precision", ""}}},
+        {"a closure check that misses by 0.05 ft",
+         {a, b, c, aDash}, ChainShape::Check, 3,
+         {{"legs", "3"}, {"length", "1199.95 ft"}, {"perimeter", "1199.95 ft"},
+          {"misclosure", "S 53°07'48\" W 0.05 ft"}, {"precision", "1:23999"}, {"area", "60000 sf = 1.377 ac"},
+          {"closing leg", ""}}},
+        {"a closure check that comes back exactly",
+         {a, b, c, a}, ChainShape::Check, 3,
+         {{"perimeter", "1200.00 ft"}, {"misclosure", "none: the chain closes exactly"}, {"precision", ""}}},
+        {"an open chain has no summary of a figure",
+         {a, b, c}, ChainShape::Open, 2,
+         {{"length", "700.00 ft"}, {"perimeter", ""}, {"area", ""}, {"closing leg", ""}, {"misclosure", ""}}},
+        {"two points cannot close",
+         {a, b}, ChainShape::Figure, 1, {{"perimeter", ""}, {"closing leg", ""}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ReportTable t = inverseReport(chainOf(k.pts), k.shape);
+        std::size_t legRows = 0;
+        for (const auto& row : t.rows) legRows += row.size() == t.header.size();
+        EXPECT_EQ(legRows, k.legRows);
+        for (const auto& [label, value] : k.expect) EXPECT_EQ(valueOf(t, label), value) << label;
+    }
+    // The closing side is a leg row of its own, from C back to A.
+    const ReportTable figure = inverseReport(chainOf({a, b, c}), ChainShape::Figure);
+    EXPECT_EQ(figure.rows[2], (std::vector<std::string>{"N 300.00 E 400.00", "N 0.00 E 0.00", "S 53°07'48\" W", "500.00",
+                                                        "-300.00", "-400.00"}));
+    EXPECT_EQ(figure.title, "inverse and closure");
+    EXPECT_EQ(inverseReport(chainOf({a, b, c, aDash}), ChainShape::Check).title, "inverse and closure check");
     // The area is the status line's, to the figure.
-    const std::string status = measReport(pts);
-    EXPECT_NE(status.find("area " + valueOf(t, "area")), std::string::npos) << status;
+    const std::string status = measReport({a, b, c});
+    EXPECT_NE(status.find("area " + valueOf(figure, "area")), std::string::npos) << status;
 }
 
-TEST(Survey, ChainThatComesBackExactlyAndOpenChains) {
+TEST(Survey, SnappedPointsNameTheLegs) {
     std::vector<ChainPoint> square = chainOf({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}});
     square[1].crd = 1042;
-    const ReportTable closed = inverseReport(square, true);
+    const ReportTable closed = inverseReport(square, ChainShape::Figure);
     EXPECT_EQ(closed.rows[0][1], "1042");   // a snapped CRD point goes by its number
     EXPECT_EQ(closed.rows[1][0], "1042");
-    EXPECT_EQ(valueOf(closed, "misclosure"), "none: the chain closes exactly");
-    EXPECT_EQ(valueOf(closed, "precision"), "");
-    EXPECT_EQ(valueOf(closed, "area"), "10000 sf = 0.230 ac");
-    EXPECT_EQ(valueOf(closed, "perimeter"), "400.00 ft");
-
-    square.pop_back();   // closed on request: the closing leg is the way back
-    const ReportTable onRequest = inverseReport(square, true);
-    EXPECT_EQ(valueOf(onRequest, "closing leg"), "due W 100.00 ft");
-    EXPECT_EQ(valueOf(onRequest, "precision"), "1:3");
-    EXPECT_EQ(valueOf(onRequest, "area"), "10000 sf = 0.230 ac");
-
-    const ReportTable open = inverseReport(square, false);
-    EXPECT_EQ(valueOf(open, "length"), "300.00 ft");
-    EXPECT_EQ(valueOf(open, "area"), "");
-    EXPECT_EQ(valueOf(inverseReport({}, false), "legs"), "0");
+    EXPECT_EQ(valueOf(inverseReport({}, ChainShape::Open), "legs"), "0");
 }
 
 TEST(Survey, CurveData) {
@@ -116,19 +133,37 @@ TEST(Survey, CurveData) {
     }
 }
 
-TEST(Survey, ArcUnderAClick) {
+// Each row: where the click is, the reach, and the radii of the arcs under it, nearest
+// first (equally near ones in list order).
+TEST(Survey, ArcsUnderAClick) {
     const std::vector<Entity> list = {
         Entity{1, Line{0, 0, 500, 0, 'A', std::nullopt}},
         Entity{1, Arc{0, 0, 100, 0, std::numbers::pi / 2}},
         Entity{2, Arc{0, 0, 103, 0, std::numbers::pi / 2}},
         Entity{2, Arc{0, 0, std::nan(""), 0, 1}},
+        Entity{3, Arc{0, 0, 100, -0.5, 1}},   // on the first arc's circle, over part of it
     };
-    const auto radiusNear = [&](Pt p, double reach) { return arcNear(list, p, reach).value_or(Arc{}).r; };
-    EXPECT_EQ(radiusNear({70.0, 70.2}, 2), 100);     // on the curve, within the sweep
-    EXPECT_EQ(radiusNear({72.5, 72.5}, 5), 103);     // the nearer of two
-    EXPECT_EQ(radiusNear({101, -1}, 3), 100);        // near its start, outside the sweep
-    EXPECT_FALSE(arcNear(list, {-100, 0.5}, 3));     // on the circle but not on the arc
-    EXPECT_FALSE(arcNear(list, {0, 0}, 10));         // the centre is not the curve
+    std::vector<const Entity*> all;
+    for (const Entity& e : list) all.push_back(&e);
+    struct Case {
+        Pt at;
+        double reach;
+        std::vector<double> radii;
+    };
+    const Case cases[] = {
+        {{17.4, 98.6}, 2, {100}},                 // on the curve, within the first sweep only
+        {{72.5, 72.5}, 5, {103, 100, 100}},       // the nearest first
+        {{99.8, 5}, 5, {100, 100, 103}},          // two curves on one circle: list order
+        {{101, -1}, 3, {100, 100, 103}},          // within the last's sweep; near the others' ends
+        {{-100, 0.5}, 3, {}},                     // on the circle but on no arc
+        {{0, 0}, 10, {}},                         // the centre is not the curve
+    };
+    for (const Case& c : cases) {
+        std::vector<double> radii;
+        for (const Arc& a : arcsNear(all, c.at, c.reach)) radii.push_back(a.r);
+        EXPECT_EQ(radii, c.radii) << c.at.x << ", " << c.at.y;
+    }
+    EXPECT_EQ(arcsNear(all, {99.8, 5}, 5)[1].a1, -0.5);
 }
 
 TEST(Survey, TablesAsCsvTsvAndText) {
@@ -137,7 +172,7 @@ TEST(Survey, TablesAsCsvTsvAndText) {
     t.rows = {{"LOT 7, BLOCK C", "say \"hi\""}, {"a\tb", "c"}};
     EXPECT_EQ(tableAsCsv(t), "from,to\n\"LOT 7, BLOCK C\",\"say \"\"hi\"\"\"\na\tb,c\n");
     EXPECT_EQ(tableAsTsv(t), "from\tto\nLOT 7, BLOCK C\tsay \"hi\"\na b\tc\n");
-    const ReportTable inv = inverseReport(chainOf({{0, 0}, {0, 100}}), false);
+    const ReportTable inv = inverseReport(chainOf({{0, 0}, {0, 100}}), ChainShape::Open);
     EXPECT_EQ(tableAsText(inv),
               "inverse\n"
               "from           to               bearing  distance ft  ΔN      ΔE\n"
@@ -158,7 +193,7 @@ TEST(Survey, PointNamesAndSelectedRows) {
 
     std::vector<ChainPoint> chain = chainOf({{0, 0}, {0, 100}, {100, 100}});
     chain[0].crd = 12;
-    const ReportTable inv = inverseReport(chain, false);
+    const ReportTable inv = inverseReport(chain, ChainShape::Open);
     const ReportTable picked = rowsOf(inv, {3, 0, 0, 99});
     EXPECT_EQ(picked.header, inv.header);
     ASSERT_EQ(picked.rows.size(), 2u);

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -157,6 +158,8 @@ private slots:
     void lotOneInverseAndClosureWithTheMouse();
     void reportCopiesSavesAndPrints();
     void culDeSacCurve();
+    void closeFigureAndCheckClosure();
+    void curvesOfShownLayersNearestFirst();
     void pointListSearchOverlayAndCentring();
     void pnezdExportThroughTheHost();
     void findText();
@@ -333,6 +336,78 @@ void SurveyToolsTest::culDeSacCurve() {
     QCOMPARE(s.st().measPts.size(), std::size_t(1));
     QCOMPARE(s.st().measCrd.front(), std::optional<int>(22));
     QCOMPARE(s.w.reportPanel()->report().title, std::string("inverse"));
+}
+
+// Lot corners A (E 2000, N 2000), B (N 2300) and C (E 2400, N 2300), worked by hand: Close
+// figure adds the side C→A, S 53°07'48" W 500.00 ft, as a course with the perimeter and
+// the area, and no misclosure. A traverse A-B-C ending on A' (0.04 ft east and 0.03 ft
+// north of A) and finished with Check closure reports the misclosure A'→A with its
+// precision, and the same perimeter rule: the sum of the figure's sides.
+void SurveyToolsTest::closeFigureAndCheckClosure() {
+    Shown s;
+    openPlat(s.w);
+    s.surveyAt({2200, 2150}, 1);
+    Viewer& v = s.w.viewer();
+    s.c<QPushButton>("btnMeas")->click();
+    auto* close = s.c<QPushButton>("btnCloseFigure");
+    auto* check = s.c<QPushButton>("btnCheckClosure");
+    const Pt a{2000, 2000}, b{2000, 2300}, c{2400, 2300}, aDash{2000.04, 2000.03};
+    for (Pt p : {a, b, c}) v.measClick(p);   // the corners exactly, not a pixel's rounding off them
+    QVERIFY(close->isEnabled() && check->isEnabled());
+    close->click();
+    ReportTable r = s.w.reportPanel()->report();
+    QCOMPARE(r.title, std::string("inverse and closure"));
+    QCOMPARE(legNames(r).last(), QStringLiteral("N 2300.00 E 2400.00-N 2000.00 E 2000.00"));
+    QCOMPARE(valueOf(r, "closing leg"), QString::fromUtf8("S 53°07'48\" W 500.00 ft"));
+    QCOMPARE(valueOf(r, "perimeter"), QStringLiteral("1200.00 ft"));
+    QCOMPARE(valueOf(r, "area"), QStringLiteral("60000 sf = 1.377 ac"));
+    QCOMPARE(valueOf(r, "misclosure"), QString());
+    QCOMPARE(valueOf(r, "precision"), QString());
+    QVERIFY(!close->isEnabled() && !check->isEnabled());
+    QTest::qWait(30);
+    s.shoot("survey-close-figure");
+
+    // Clicked this close, A' would snap to A: the view is zoomed in far enough that it does not.
+    s.st().view.k = 1000;
+    for (Pt p : {a, b, c, aDash}) v.measClick(p);
+    QVERIFY(samePoint(s.st().measPts.back(), aDash));
+    check->click();
+    r = s.w.reportPanel()->report();
+    QCOMPARE(r.title, std::string("inverse and closure check"));
+    QCOMPARE(legNames(r).size(), 3);
+    QCOMPARE(valueOf(r, "misclosure"), QString::fromUtf8("S 53°07'48\" W 0.05 ft"));
+    QCOMPARE(valueOf(r, "precision"), QStringLiteral("1:23999"));
+    QCOMPARE(valueOf(r, "perimeter"), QStringLiteral("1199.95 ft"));
+    QCOMPARE(valueOf(r, "closing leg"), QString());
+    QVERIFY(!close->isEnabled() && !check->isEnabled());
+}
+
+// The sample's cul-de-sac holds two curves on one circle: the road's arc (delta 288°) and
+// the boundary's arc through points 21, 22 and 23 (delta 286°15'37"). Clicks at one place
+// step through both and come back; with ROAD hidden only the boundary's is there.
+void SurveyToolsTest::curvesOfShownLayersNearestFirst() {
+    Shown s;
+    s.openSample();
+    s.surveyAt({12550, 8300}, 3);
+    s.c<QPushButton>("btnMeas")->click();
+    const QPoint top = s.at({12550, 8350}) + QPoint(0, -6);
+    const auto deltaAfterClick = [&] {
+        s.click(top);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);   // two clicks, not a double-click
+        const ReportTable r = s.w.reportPanel()->report();
+        return r.title == "curve" ? valueOf(r, "delta") : QString::fromStdString(r.title);
+    };
+    const QString road = QString::fromUtf8("288°00'00\""), boundary = QString::fromUtf8("286°15'37\"");
+    const QString first = deltaAfterClick(), second = deltaAfterClick(), third = deltaAfterClick();
+    QCOMPARE((QSet<QString>{first, second}), (QSet<QString>{road, boundary}));
+    QCOMPARE(third, first);
+
+    constexpr int kRoad = 4;
+    QVERIFY(s.st().layerVis.count(kRoad));
+    s.st().layerVis[kRoad] = false;
+    QCOMPARE(deltaAfterClick(), boundary);
+    QCOMPARE(deltaAfterClick(), boundary);   // nothing else under the click
+    QVERIFY(s.st().measPts.empty());
 }
 
 void SurveyToolsTest::pointListSearchOverlayAndCentring() {

@@ -535,9 +535,11 @@ void WindowTest::batchToZip() {
                                         onDisk(dir, "B.PL2", jobPl2()), onDisk(dir, "c.pl1", jobPl1())};
     QStringList shown;
     QList<int> fills;
+    QList<qsizetype> askedBefore;   // the save dialogs asked before each message
     connect(&w.viewer(), &Viewer::messageChanged, this, [&](const QString& m) {
         shown << m;
         fills << (w.progress()->isHidden() ? -1 : w.progress()->percent());
+        askedBefore << desk.dialogNames.size();
     });
     const QString zip = dir.filePath("out.zip");
     desk.chosen = zip;
@@ -555,6 +557,7 @@ void WindowTest::batchToZip() {
     QCOMPARE(shown, (QStringList{"batch 1/2: A\u2026", "batch 2/2: c\u2026",
                                  "batch: 2 DXF \u2192 " + zip + " (0.0 MB)"}));
     QCOMPARE(fills, (QList<int>{0, 50, -1}));
+    QCOMPARE(askedBefore, (QList<qsizetype>{1, 1, 1}));   // the archive's name came before any work
     QCOMPARE(desk.dialogNames, QStringList{"pl-dxf.zip"});
     QCOMPARE(desk.dialogFilters[0].name, QStringLiteral("ZIP archive"));
     QCOMPARE(desk.dialogFilters[0].extensions, QStringList{"zip"});
@@ -585,14 +588,17 @@ void WindowTest::batchFailures() {
     QCOMPARE(run({}, {}), QStringList());
     QCOMPARE(run({onDisk(dir, "B.PL2", jobPl2()), onDisk(dir, "S.CRD", crdPoints78())}, {}),
              QStringList{"batch: no PL1 files among selection"});
+    QVERIFY(desk.dialogNames.isEmpty());
     QCOMPARE(run({bad, gone}, dir.filePath("x.zip")),
              (QStringList{"batch 1/2: BAD\u2026", "batch 2/2: GONE\u2026", "batch: nothing converted"}));
-    QVERIFY(desk.dialogNames.isEmpty());
+    QCOMPARE(desk.dialogNames.size(), 1);
+    QVERIFY(!QFile::exists(dir.filePath("x.zip")));
     const QString zip = dir.filePath("some.zip");
     QCOMPARE(run({good, bad, gone}, zip).last(),
              "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD, GONE");
-    // Cancelled and failed saves hide the strip and say what became of the archive.
-    QCOMPARE(run({good}, std::nullopt), (QStringList{"batch 1/1: JOB\u2026", "batch: cancelled" + kDash + "nothing written"}));
+    // A cancelled save dialog converts nothing; failed saves hide the strip and say what
+    // became of the archive.
+    QCOMPARE(run({good}, std::nullopt), (QStringList{"batch: cancelled" + kDash + "nothing written"}));
     QCOMPARE(run({good}, dir.filePath("no/such/dir/x.zip")),
              (QStringList{"batch 1/1: JOB\u2026", "x.zip: not saved" + kDash + "No such file or directory"}));
 
@@ -609,12 +615,19 @@ void WindowTest::batchFailures() {
 
 // The CRD points in force when a batch starts resolve its drawings' point references,
 // whatever becomes of them while it converts; the next batch takes them as they are
-// then. Each archive holds JOB.dxf alone, and the CRC in its local header (14 bytes in)
-// tells the DXF texts apart.
+// then. With points in force the batch first says whose they are and lets the user
+// convert without them, or not at all. Each archive holds JOB.dxf alone, and the CRC in
+// its local header (14 bytes in) tells the DXF texts apart.
 void WindowTest::batchTakesPointsAtItsStart() {
     QTemporaryDir dir;
     TestDesk desk;
     MainWindow w(desk.host());
+    QStringList asked;
+    std::optional<int> answer = 0;
+    w.setQuestion([&](const QString& text, const QStringList& answers) {
+        asked << text + " | " + answers.join(" | ");
+        return answer;
+    });
     const IncomingFile job = onDisk(dir, "JOB.PL1", jobPl1());
     const auto crcOfBatch = [&](const QString& name, const std::function<void()>& afterStart) {
         desk.chosen = dir.filePath(name);
@@ -625,16 +638,30 @@ void WindowTest::batchTakesPointsAtItsStart() {
         return archive.size() > 18 ? rdU32(reinterpret_cast<const std::uint8_t*>(archive.constData()) + 14) : 0u;
     };
     const std::uint32_t without = crcOfBatch("none.zip", [] {});
+    QVERIFY(asked.isEmpty());   // no points in force: nothing to ask
     w.viewer().loadFiles({IncomingFile{"SITE.CRD", {}, crdPoints78()}});
     QTRY_VERIFY(w.viewer().state.crdPts.has_value());
     const std::uint32_t with = crcOfBatch("with.zip", [] {});
     QVERIFY(without != 0 && with != 0 && with != without);
+    QCOMPARE(asked, QStringList{"The batch will resolve the drawings' point references with the 2 points of SITE.CRD. "
+                                "Convert with these points, or with none? | Use SITE.CRD | No points"});
     QCOMPARE(crcOfBatch("changed.zip", [&] { w.viewer().state.crdPts = CrdPoints{}; }), with);
     QCOMPARE(crcOfBatch("after.zip", [] {}), without);
+
+    w.viewer().loadFiles({IncomingFile{"SITE.CRD", {}, crdPoints78()}});
+    QTRY_VERIFY(!w.viewer().state.crdPts->empty());
+    answer = 1;   // "No points"
+    QCOMPARE(crcOfBatch("chosen-none.zip", [] {}), without);
+    answer.reset();   // the question dismissed: no batch, no save dialog
+    const qsizetype dialogs = desk.dialogNames.size();
+    QCOMPARE(crcOfBatch("dismissed.zip", [] {}), 0u);
+    QCOMPARE(desk.dialogNames.size(), dialogs);
+    QCOMPARE(w.statusText(), "batch: cancelled" + kDash + "nothing written");
 }
 
-// A window closed while its batch converts waits for the drawings in progress, leaves the
-// rest out and offers nothing for saving.
+// Closing the window while its batch converts asks first: kept open, the batch goes on;
+// stopped, the drawings in progress are finished, the rest left out and nothing written.
+// A window destroyed without being closed stops it the same way.
 void WindowTest::closingDuringABatchStopsIt() {
     QTemporaryDir dir;
     TestDesk desk;
@@ -644,11 +671,32 @@ void WindowTest::closingDuringABatchStopsIt() {
         chosen << onDisk(dir, name, jobPl1());
     {
         MainWindow w(desk.host());
+        w.show();
+        QStringList asked;
+        std::optional<int> answer = 1;
+        w.setQuestion([&](const QString& text, const QStringList& answers) {
+            asked << answers.join(" | ");
+            return answer;
+        });
+        w.startBatch(chosen);
+        QVERIFY(w.batch()->running());
+        QVERIFY(!w.close());   // "Keep converting"
+        QVERIFY(w.isVisible() && w.batch()->running());
+        answer = 0;
+        QVERIFY(w.close());
+        QCOMPARE(asked, (QStringList{"Stop and close | Keep converting", "Stop and close | Keep converting"}));
+        QVERIFY(!w.batch()->running());
+        QCOMPARE(w.statusText(), "batch: cancelled" + kDash + "nothing written");
+        QTest::qWait(50);
+        QVERIFY(w.progress()->isHidden());
+    }
+    {
+        MainWindow w(desk.host());
         w.startBatch(chosen);
         QVERIFY(w.batch()->running());
     }
     QTest::qWait(50);
-    QVERIFY(desk.dialogNames.isEmpty());
+    QCOMPARE(desk.dialogNames, (QStringList{"pl-dxf.zip", "pl-dxf.zip"}));   // asked before converting
     QVERIFY(!QFile::exists(dir.filePath("never.zip")));
 }
 
