@@ -30,6 +30,7 @@ DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, con
         for (const auto& [key, n] : m.skip) out.skipped += n;
         out.needPoints = countSkipped(m, SkipReason::PointRef);
         out.cut = m.pl1Cut;
+        out.leftOut = std::count_if(list.begin(), list.end(), dxfLeavesOut);
         out.item = ZipItem{stem + ".dxf", std::move(text)};
     } catch (const std::exception& e) {
         // A drawing that cannot be built or written is left out and listed by its stem.

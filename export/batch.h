@@ -66,6 +66,7 @@ struct DrawingOutcome {
     long long skipped = 0;      // records that could not be decoded (the model's skip counters)
     long long needPoints = 0;   // of them, those that name points neither the PL2 nor the CRD gives
     bool cut = false;           // the PL1 file stops short of records it announces
+    long long leftOut = 0;      // entities the DXF leaves out: values no reader can place (dxfLeavesOut)
 };
 
 // Build, assemble under the toggles, write and verify one drawing. Never throws for a

@@ -261,7 +261,8 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
                 device.newPage();
             }
             paintPlotPage(p, job, page, look, dpi, true);
-            if (progress && !progress(++done, total)) {
+            ++done;
+            if (progress && !progress(done, total)) {
                 p.end();
                 return false;
             }

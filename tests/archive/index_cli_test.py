@@ -117,7 +117,7 @@ class IndexCli(unittest.TestCase):
             self.assertRegex(line, r"^[^\t]+\t[^\t]+\t-?\d+\.\d\d\t-?\d+\.\d\d$")
         self.assertIn(f"{self.path('north/LOT7.PL1')}\tLOT 7\t512343.25\t687653.50", lines)
         self.assertIn("N 45\u00b030'15\" E", convert("--search", db, "45").stdout)
-        for lettering in ('"ACME SURVEYING"', '"JANE ROE"', '"COUNTY"'):   # the title block figure's lettering
+        for lettering in ('ACME SURVEYING', 'JANE ROE', 'COUNTY:'):   # the title block figure's lettering
             r = convert("--search", db, lettering)
             self.assertIn(self.path("north/1994/SAMPLE.PL1") + "\t", r.stdout, lettering)
 

@@ -172,6 +172,7 @@ class TreeCli(unittest.TestCase):
         flipped[second_page + 10 : second_page + 12] = b"\xff\xff"   # the page's count of record bytes
         tree = self.small_tree("tree-damaged", {
             "d/AZIMUTHS.PL1": "AZIMUTHS.PL1",
+            "d/BADARCS.PL1": "DAMAGED.PL1", "d/BADARCS.PL2": "DAMAGED.PL2",   # arcs no reader can place
             "d/CUT.PL1": cut, "d/CUT.PL2": "SAMPLE.PL2",
             "d/EMPTY.PL1": b"",
             "d/FLIPPED.PL1": bytes(flipped), "d/FLIPPED.PL2": "SAMPLE.PL2",
@@ -182,11 +183,13 @@ class TreeCli(unittest.TestCase):
         out = self.out("damaged")
         r = convert("-r", "-o", out, tree)
         self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn("1 ok, 0 not verified, 4 damaged, 2 empty, 0 failed; 0 unchanged", r.stdout)
+        self.assertIn("1 ok, 0 not verified, 5 damaged, 2 empty, 0 failed; 0 unchanged", r.stdout)
         rows = rows_by_path(out)
         got = {p[2:]: (r["status"], r["skipped"], r["cut"], r["issue"]) for p, r in rows.items()}
         self.assertEqual(got["NOCRD.PL1"], ("damaged", "6", "no", "6 records need points the PL2 and CRD files do not give"))
         self.assertEqual(got["AZIMUTHS.PL1"], ("damaged", "2", "no", "2 records could not be read"))
+        self.assertEqual(got["BADARCS.PL1"][0], "damaged")
+        self.assertRegex(got["BADARCS.PL1"][3], r"\b\d+ entit(y|ies) with values no reader can place left out of the DXF")
         self.assertEqual(got["CUT.PL1"], ("damaged", "0", "yes", "the PL1 file stops short"))
         self.assertEqual(got["EMPTY.PL1"], ("empty", "0", "no", "nothing to draw"))
         self.assertEqual(got["FLIPPED.PL1"], ("damaged", "0", "yes", "the PL1 file stops short"))

@@ -171,9 +171,10 @@ void PaintCacheTest::everyChangeOfTheViewRepaintsTheDrawing_data() {
     QTest::newRow("turn") << Change([](OpenCanvas& c) { c.viewer.rotate(); }) << true;
     QTest::newRow("stitch toggle") << Change([](OpenCanvas& c) { c.viewer.setStitch(!c.viewer.state.stitchOn); })
                                    << false;
-    QTest::newRow("sheet toggle") << Change([](OpenCanvas& c) { c.viewer.setSheet(!c.viewer.state.sheetOn); }) << true;
+    // The sheet's frame and title block lie round the plan, outside its middle.
+    QTest::newRow("sheet toggle") << Change([](OpenCanvas& c) { c.viewer.setSheet(!c.viewer.state.sheetOn); }) << false;
     QTest::newRow("layer hidden") << Change([](OpenCanvas& c) {
-        c.viewer.state.layerVis.begin()->second = false;
+        c.viewer.state.layerVis.rbegin()->second = false;   // the lots, in the middle of the view
         c.viewer.draw();
     }) << true;
     QTest::newRow("palette") << Change([](OpenCanvas& c) {
@@ -193,7 +194,7 @@ void PaintCacheTest::everyChangeOfTheViewRepaintsTheDrawing() {
     QFETCH(std::function<void(OpenCanvas&)>, change);
     QFETCH(bool, looksOther);
     OpenCanvas c;
-    c.viewer.state.view.k *= 3;
+    for (int i = 0; i < 3; ++i) c.cv.zoomStep(true);   // into the middle of the plan
     c.frame();
     c.frame();   // nothing changed: the kept drawing serves
     const int before = c.cv.drawingPaintCount();

@@ -291,7 +291,7 @@ void PlotDialogTest::fileIsAskedForBeforeThePainting() {
     TestDesk desk;
     Plotting p(desk.host(), sampleFiles());
     p.choose("cmbPaper", "A4");
-    p.choose("cmbScale", "1000");
+    p.choose("cmbScale", "40");
     p.c<QCheckBox>("chkTile")->setChecked(true);
     p.choose("cmbContent", "whole drawing");
     const qsizetype pages = p.d->layout().pages.size();

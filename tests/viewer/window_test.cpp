@@ -674,7 +674,7 @@ void WindowTest::closingDuringABatchStopsIt() {
         w.show();
         QStringList asked;
         std::optional<int> answer = 1;
-        w.setQuestion([&](const QString& text, const QStringList& answers) {
+        w.setQuestion([&](const QString&, const QStringList& answers) {
             asked << answers.join(" | ");
             return answer;
         });

@@ -69,6 +69,9 @@ std::string lossText(const DrawingOutcome& o) {
     std::vector<std::string> parts;
     if (o.needPoints > 0) parts.push_back(records(o.needPoints) + " need points the PL2 and CRD files do not give");
     if (o.skipped > o.needPoints) parts.push_back(records(o.skipped - o.needPoints) + " could not be read");
+    if (o.leftOut > 0)
+        parts.push_back(std::to_string(o.leftOut) + (o.leftOut == 1 ? " entity" : " entities") +
+                        " with values no reader can place left out of the DXF");
     if (o.cut) parts.push_back("the PL1 file stops short");
     std::string text;
     for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
