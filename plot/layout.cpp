@@ -90,7 +90,8 @@ std::optional<PlotScale> parsePlotScale(std::string_view text) {
     if (sameName(text, "sheet")) return PlotScale{PlotScale::Sheet, 0};
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || !(v > 0)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || !(v > 0) || !std::isfinite(1 / v))
+        return std::nullopt;
     return PlotScale{PlotScale::Feet, v};
 }
 
@@ -170,8 +171,12 @@ PlotLayout layoutPlot(const PlotRequest& request, const PlotContent& given, cons
         case PlotScale::Sheet: l.feetPerInch = placedSheet->s; break;
         case PlotScale::Fit: l.feetPerInch = std::max(content.w / roomW, content.h / roomH); break;
     }
-    if (!(l.feetPerInch > 0)) l.feetPerInch = 1;   // a single point: any scale shows it
+    // A single point, or content too small to measure: any scale shows it.
+    if (!(l.feetPerInch > 0) || (request.scale.kind == PlotScale::Fit && !std::isfinite(1 / l.feetPerInch)))
+        l.feetPerInch = 1;
     if (!std::isfinite(l.feetPerInch)) return failed("nothing to plot");
+    // A stated scale so small that an inch of paper holds no measurable ground.
+    if (!std::isfinite(1 / l.feetPerInch)) return failed("a scale of " + scaleText(l.feetPerInch) + " is too small to plot");
 
     // At a stated scale the content may use the whole paper; the margins only keep a
     // fitted drawing off the edges.

@@ -41,8 +41,6 @@ struct Reader {
     }
 };
 
-bool finite(double v) { return std::isfinite(v); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dl::PlotContent content;
     content.centre = {in.number(), in.number()};
     content.w = in.number(), content.h = in.number(), content.turn = in.number();
+    // Content is the box of what is shown, whose coordinates are numbers (extents pass
+    // over the rest), turned by a quarter turn of the view.
+    for (const double v : {content.centre.x, content.centre.y, content.w, content.h, content.turn})
+        if (!std::isfinite(v)) return 0;
     const double feet = in.number(), margin = in.number();
     dl::Model m;
     m.sheetW = in.number(), m.sheetH = in.number();
@@ -81,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (layout.across < 1 || layout.down < 1) std::abort();
         if (request.tile && layout.pages.size() > std::size_t(layout.across) * std::size_t(layout.down)) std::abort();
         for (const dl::PlotPage& page : layout.pages) {
-            if (!finite(page.paperW) || !finite(page.paperH) || page.paperW <= 0 || page.paperH <= 0) std::abort();
-            if (!finite(page.inchesPerFoot) || page.inchesPerFoot <= 0) std::abort();
-            if (!finite(page.at.x) || !finite(page.at.y) || !finite(page.turn)) std::abort();
+            if (!std::isfinite(page.paperW) || !std::isfinite(page.paperH) || page.paperW <= 0 || page.paperH <= 0) std::abort();
+            if (!std::isfinite(page.inchesPerFoot) || page.inchesPerFoot <= 0) std::abort();
+            if (!std::isfinite(page.at.x) || !std::isfinite(page.at.y) || !std::isfinite(page.turn)) std::abort();
         }
     }
 

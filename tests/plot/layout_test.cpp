@@ -60,7 +60,8 @@ TEST(PlotLayout, ScalesAndTheirText) {
     for (const Case& c : {Case{"40", PlotScale::Feet, 40}, Case{"12.5", PlotScale::Feet, 12.5},
                           Case{"fit", PlotScale::Fit, 0}, Case{"SHEET", PlotScale::Sheet, 0}, Case{"0", {}, 0},
                           Case{"-50", {}, 0}, Case{"50ft", {}, 0}, Case{"", {}, 0}, Case{"nan", {}, 0},
-                          Case{"inf", {}, 0}, Case{"1e400", {}, 0}}) {
+                          Case{"inf", {}, 0}, Case{"1e400", {}, 0},
+                          Case{"2e-321", {}, 0}}) {   // an inch of paper would hold no ground
         const auto s = parsePlotScale(c.text);
         ASSERT_EQ(s.has_value(), c.kind.has_value()) << c.text;
         if (!s) continue;
