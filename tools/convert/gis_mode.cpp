@@ -81,13 +81,9 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
         complain("--to: " + err);
         return ExitStatus::UsageOrIo;
     }
-    const auto in = loadInputs(files, err);
+    const auto in = loadDrawingInputs(files, err);
     if (!in) {
         complain(err);
-        return ExitStatus::UsageOrIo;
-    }
-    if (in->drawings.empty()) {
-        complain("no PL1 files among the inputs");
         return ExitStatus::UsageOrIo;
     }
     if (args.control) {

@@ -17,6 +17,15 @@ std::optional<Inputs> loadInputs(const std::vector<std::string>& paths, std::str
     return in;
 }
 
+std::optional<Inputs> loadDrawingInputs(const std::vector<std::string>& paths, std::string& err) {
+    auto in = loadInputs(paths, err);
+    if (in && in->drawings.empty()) {
+        err = "no PL1 files among the inputs";
+        return std::nullopt;
+    }
+    return in;
+}
+
 Bytes pl1Of(const Inputs& in, const DrawingFiles& d) { return Bytes(in.files[*d.pl1].bytes); }
 
 Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {

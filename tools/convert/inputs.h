@@ -20,6 +20,9 @@ struct Inputs {
 
 // Reads every named file. On an unreadable file returns none with `err` set.
 std::optional<Inputs> loadInputs(const std::vector<std::string>& paths, std::string& err);
+// The same for a mode that needs at least one drawing: none, with `err` set, also when no
+// PL1 file is among the inputs.
+std::optional<Inputs> loadDrawingInputs(const std::vector<std::string>& paths, std::string& err);
 
 Bytes pl1Of(const Inputs& in, const DrawingFiles& d);
 Bytes pl2Of(const Inputs& in, const DrawingFiles& d);   // empty when the drawing has none

@@ -205,13 +205,9 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
 
 ExitStatus runSummary(const Options& o) {
     std::string err;
-    auto in = dl::loadInputs(o.files, err);
+    auto in = dl::loadDrawingInputs(o.files, err);
     if (!in) {
         std::cerr << "draftlens-convert: " << err << "\n";
-        return ExitStatus::UsageOrIo;
-    }
-    if (in->drawings.empty()) {
-        std::cerr << "draftlens-convert: no PL1 files among the inputs\n";
         return ExitStatus::UsageOrIo;
     }
     ExitStatus status = ExitStatus::Ok;
@@ -226,6 +222,16 @@ ExitStatus runSummary(const Options& o) {
         }
     }
     return status;
+}
+
+// The arguments are checked; the build of this front end with the plotting or the GIS
+// code (`helper`, installed beside this program or in libexec) takes them over from here.
+// Returns only when it cannot be started.
+[[maybe_unused]] ExitStatus handOver(const char* helper, const char* what, char** argv) {
+    const std::string path = dl::besideThisProgram(helper, "../libexec/draftlens");
+    ::execv(path.c_str(), argv);
+    std::cerr << "draftlens-convert: cannot " << what << ": " << path << ": " << std::strerror(errno) << "\n";
+    return ExitStatus::UsageOrIo;
 }
 
 ExitStatus run(int argc, char** argv) {
@@ -251,11 +257,7 @@ ExitStatus run(int argc, char** argv) {
 #if defined(DL_WITH_GIS)
         return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
 #elif defined(DL_GIS_HELPER)
-        // The arguments are checked; the build with the GIS code takes them over from here.
-        const std::string helper = dl::besideThisProgram(DL_GIS_HELPER, "../libexec/draftlens");
-        ::execv(helper.c_str(), argv);
-        std::cerr << "draftlens-convert: cannot write GIS output: " << helper << ": " << std::strerror(errno) << "\n";
-        return ExitStatus::UsageOrIo;
+        return handOver(DL_GIS_HELPER, "write GIS output", argv);
 #else
         std::cerr << "draftlens-convert: this build has no GIS output\n";
         return ExitStatus::UsageOrIo;
@@ -269,11 +271,7 @@ ExitStatus run(int argc, char** argv) {
 #if defined(DL_WITH_PLOT)
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);
 #elif defined(DL_PLOT_HELPER)
-        // The arguments are checked; the plotting build takes them over from here.
-        const std::string helper = dl::besideThisProgram(DL_PLOT_HELPER, "../libexec/draftlens");
-        ::execv(helper.c_str(), argv);
-        std::cerr << "draftlens-convert: cannot plot: " << helper << ": " << std::strerror(errno) << "\n";
-        return ExitStatus::UsageOrIo;
+        return handOver(DL_PLOT_HELPER, "plot", argv);
 #else
         std::cerr << "draftlens-convert: this build has no plotting (it was built without Qt)\n";
         return ExitStatus::UsageOrIo;

@@ -240,13 +240,9 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
         complain(err);
         return ExitStatus::UsageOrIo;
     }
-    const auto in = loadInputs(files, err);
+    const auto in = loadDrawingInputs(files, err);
     if (!in) {
         complain(err);
-        return ExitStatus::UsageOrIo;
-    }
-    if (in->drawings.empty()) {
-        complain("no PL1 files among the inputs");
         return ExitStatus::UsageOrIo;
     }
     if (!plan->toFolder && plan->format != PlotFormat::Pdf && in->drawings.size() != 1) {
