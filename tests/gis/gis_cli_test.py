@@ -239,6 +239,17 @@ class GisCli(unittest.TestCase):
                 self.assertIn("residual" if name == "blunder" else "at least two", r.stderr)
                 self.assertNothingWritten(out)
 
+    def test_empty_and_junk_drawings_write_nothing(self):
+        for stem, data in (("EMPTYGIS", b""), ("JUNKGIS", b"This is a letter, not a drawing.\r\n" * 40)):
+            with self.subTest(stem):
+                with open(os.path.join(self.inp, stem + ".PL1"), "wb") as f:
+                    f.write(data)
+                out = self.o(stem + ".gpkg")
+                r = self.gis(out, stem=stem)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertIn(stem + ": not written \u2014 the drawing holds nothing to draw", r.stderr)
+                self.assertNothingWritten(out)
+
     def test_refusals_leave_nothing(self):
         env = dict(os.environ, PROJ_DATA=self.bare_proj, PROJ_LIB=self.bare_proj)
         cases = [

@@ -118,6 +118,11 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             failed = true;
             continue;
         }
+        if (models.back().ents.empty()) {   // an empty or junk file: a layer of nothing is no output
+            complain(d.stem + ": not written \u2014 the drawing holds nothing to draw");
+            failed = true;
+            continue;
+        }
         gis::GisDrawing g{d.stem, &models.back(), given, points};
         if (const auto prj = args.crs ? std::nullopt : prjBeside(in->files[*d.pl1].path, d.stem)) {
             const auto bytes = readWholeFile(*prj, err);
