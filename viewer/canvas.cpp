@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "viewer/measure.h"
+#include "survey/measure.h"
 #include "viewer/paint.h"
 
 namespace dl {

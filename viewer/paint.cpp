@@ -25,7 +25,7 @@
 #include "lettering/stroke_font.h"
 #include "lettering/symbols.h"
 #include "viewer/culling.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 #include "viewer/qt_path_sink.h"
 #include "viewer/view.h"
 

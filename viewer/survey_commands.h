@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "viewer/host_link.h"
-#include "viewer/survey.h"
+#include "survey/survey.h"
 #include "viewer/viewer.h"
 
 class QPrinter;

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "viewer/host_link.h"
-#include "viewer/survey.h"
+#include "survey/survey.h"
 #include "viewer/viewer.h"
 
 class QSortFilterProxyModel;

@@ -10,9 +10,9 @@
 
 #include "core/drawing_files.h"
 #include "core/geometry.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 #include "viewer/qt_bytes.h"
-#include "viewer/survey.h"
+#include "survey/survey.h"
 
 namespace dl {
 namespace {

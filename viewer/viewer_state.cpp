@@ -6,7 +6,7 @@
 
 #include "core/geometry.h"
 #include "core/reasons.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 
 namespace dl {
 

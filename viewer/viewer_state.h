@@ -15,7 +15,7 @@
 #include "core/model.h"
 #include "core/pool.h"
 #include "viewer/culling.h"
-#include "viewer/survey.h"
+#include "survey/survey.h"
 #include "viewer/view.h"
 
 namespace dl {

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "viewer/main_window.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 #include "viewer/stage.h"
 #include "viewer/view.h"
 

@@ -22,7 +22,7 @@
 #include "export/pnezd.h"
 #include "viewer/find_bar.h"
 #include "viewer/main_window.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 #include "viewer/stage.h"
 #include "viewer/survey_commands.h"
 #include "viewer/survey_panel.h"

@@ -1,4 +1,4 @@
-#include "viewer/measure.h"
+#include "survey/measure.h"
 
 #include <cmath>
 #include <cstdio>

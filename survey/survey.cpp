@@ -1,4 +1,4 @@
-#include "viewer/survey.h"
+#include "survey/survey.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "core/geometry.h"
 #include "core/text.h"
 #include "core/decimals.h"
-#include "viewer/measure.h"
+#include "survey/measure.h"
 
 namespace dl {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "viewer/measure.h"
+#include "survey/measure.h"
 
 using namespace dl;
 

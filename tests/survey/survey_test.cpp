@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer/measure.h"
-#include "viewer/survey.h"
+#include "survey/measure.h"
+#include "survey/survey.h"
 
 namespace dl {
 namespace {
