@@ -25,6 +25,7 @@
 #include "archive/index_schema.h"
 #include "archive/index_sql.h"
 #include "core/drawn_texts.h"
+#include "core/files.h"
 #include "core/model.h"
 #include "core/pool.h"
 #include "core/sha256.h"
@@ -49,34 +50,6 @@ struct FileFacts {
     bool operator==(const FileFacts&) const = default;
 };
 
-// The whole file, or none with `err` set to the reason.
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::string& err) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    const std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-    struct stat st {};
-    if (!f || ::fstat(::fileno(f.get()), &st) != 0) {
-        err = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        err = "not a file";
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, f.get());
-        if (n == 0) break;
-        got += n;
-    }
-    if (std::ferror(f.get()) || got != bytes.size()) {
-        err = std::ferror(f.get()) ? std::strerror(errno) : "changed while being read";
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 FileFacts factsOf(const std::vector<std::uint8_t>& bytes) {
     return {static_cast<std::int64_t>(bytes.size()), sha256Hex(bytes)};
@@ -113,7 +86,7 @@ private:
     bool load(const std::string& path, std::string& err) {
         loaded_.clear();
         parsed_ = false;
-        auto bytes = readFile(path, err);
+        auto bytes = readFileBytes(path, err);
         if (!bytes) return false;
         bytes_ = std::move(*bytes);
         loaded_ = path;
@@ -493,10 +466,10 @@ IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
         DrawingInputs in;
         std::string err;
         bool readable = true;
-        if (auto b = readFile(d.pl1, err)) in.pl1 = std::move(*b), in.pl1Facts = factsOf(in.pl1);
+        if (auto b = readFileBytes(d.pl1, err)) in.pl1 = std::move(*b), in.pl1Facts = factsOf(in.pl1);
         else readable = false, err = "cannot be read — " + err;
         if (readable && !d.pl2.empty()) {
-            if (auto b = readFile(d.pl2, err)) in.pl2 = std::move(*b), in.pl2Facts = factsOf(in.pl2);
+            if (auto b = readFileBytes(d.pl2, err)) in.pl2 = std::move(*b), in.pl2Facts = factsOf(in.pl2);
             else readable = false, err = "its PL2 " + d.pl2 + " cannot be read — " + err;
         }
         if (readable && !d.crd.empty()) {

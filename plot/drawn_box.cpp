@@ -5,7 +5,7 @@
 
 #include "lettering/stroke_font.h"
 #include "lettering/symbols.h"
-#include "viewer/culling.h"
+#include "render/culling.h"
 
 namespace dl {
 namespace {

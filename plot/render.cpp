@@ -17,8 +17,8 @@
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
-#include "viewer/paint.h"
-#include "viewer/style.h"
+#include "render/paint.h"
+#include "render/style.h"
 
 namespace dl {
 namespace {
@@ -48,7 +48,7 @@ QColor paperColourOfPen(double pen) {
 // they look on a screen, and no stroke is thinner than the least pen. The screen stands
 // a named cross in for a symbol too small to make out; paper has the resolution to draw
 // every symbol as its shape, so only an insert the library lacks is a cross, unnamed.
-StrokeStyle paperStyle(const ViewerState& s, const PlotLook& look, double dpi, bool searchable) {
+StrokeStyle paperStyle(const Scene& s, const PlotLook& look, double dpi, bool searchable) {
     StrokeStyle st;
     st.unit = dpi / kPointsPerInch;
     st.lineWidth = kLeastPenMm / 25.4 * dpi;
@@ -90,15 +90,15 @@ void paintTileLabel(QPainter& p, const PlotJob& job, const PlotPage& page, doubl
     p.save();
     p.setFont(font);
     p.setPen(Qt::black);
-    const QString text = job.state->baseName + QStringLiteral(" — ") + QString::fromStdString(page.label) +
+    const QString text = job.name + QStringLiteral(" — ") + QString::fromStdString(page.label) +
                          QStringLiteral(" — ") + QString::fromStdString(job.layout.note);
     p.drawText(QPointF(kLabelInset * dpi, (page.paperH - kLabelInset) * dpi), text);
     p.restore();
 }
 
 // Where the i-th entity of a group can draw, as noted when the list was grouped (or
-// measured now, for a state put together without it).
-EntityReach reachAt(const ViewerState& s, std::size_t group, std::size_t i) {
+// measured now, for a scene put together without it).
+EntityReach reachAt(const Scene& s, std::size_t group, std::size_t i) {
     const std::vector<const Entity*>& ents = s.byLayer[group].ents;
     const bool noted = group < s.reach.size() && s.reach[group].size() == ents.size();
     return noted ? s.reach[group][i] : entityReach(*ents[i]);
@@ -112,7 +112,7 @@ bool finiteReach(const EntityReach& r) {
 // the page, meets the paper. An entity whose box is not finite has no place on paper.
 // The pages of a layout share the centre, turn and scale; only where the centre lies on
 // each differs. The search ends once every page has something on it.
-std::vector<bool> pagesWithContent(const ViewerState& s, const std::vector<PlotPage>& pages) {
+std::vector<bool> pagesWithContent(const Scene& s, const std::vector<PlotPage>& pages) {
     std::vector<bool> used(pages.size(), false);
     if (pages.empty()) return used;
     const PlotPage& first = pages.front();
@@ -144,7 +144,7 @@ std::vector<bool> pagesWithContent(const ViewerState& s, const std::vector<PlotP
 }
 
 // Drops the pages nothing falls on; with none left, the layout fails.
-void leaveOutEmptyPages(PlotLayout& l, const ViewerState& s) {
+void leaveOutEmptyPages(PlotLayout& l, const Scene& s) {
     const std::vector<bool> used = pagesWithContent(s, l.pages);
     std::vector<PlotPage> kept;
     for (std::size_t k = 0; k < l.pages.size(); ++k) {
@@ -182,39 +182,28 @@ OffscreenPainting::OffscreenPainting(const char* programName) : app_(std::make_u
 
 OffscreenPainting::~OffscreenPainting() = default;
 
-ViewerState plotState(Model m, Toggles t, const QString& name) {
-    ViewerState s;
-    s.model = std::move(m);
-    s.baseName = name;
-    s.stitchOn = t.stitchOn;
-    s.sheetOn = t.sheetOn;
-    regroup(s);
-    for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;
-    return s;
-}
-
-std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn) {
+std::optional<PlotContent> wholeDrawing(const Scene& s, double turn) {
     Extents box = shownBox(s);
-    if (s.model && sheetPlaced(*s.model, toggles(s)) && layerShown(s, kSheetLayer))
+    if (s.model && sheetPlaced(*s.model, s.toggles) && layerShown(s, kSheetLayer))
         for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi)
             if (s.byLayer[gi].layer == kSheetLayer)
                 for (const Entity* e : s.byLayer[gi].ents) widenByDrawn(box, *e);
     return contentOfBox(box, turn);
 }
 
-PlotContent currentView(const ViewerState& s, double W, double H) {
-    const Viewport vp{s.view, s.rotQ, W, H};
+PlotContent currentView(const ViewTf& view, int rotQ, double W, double H) {
+    const Viewport vp{view, rotQ, W, H};
     const WorldBox box = visibleWorld(vp);
-    const bool across = (s.rotQ & 1) != 0;   // a quarter turn lays the world's y across the screen
+    const bool across = (rotQ & 1) != 0;   // a quarter turn lays the world's y across the screen
     return PlotContent{{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2},
                        across ? box.y1 - box.y0 : box.x1 - box.x0,
                        across ? box.x1 - box.x0 : box.y1 - box.y0,
-                       (s.rotQ & 3) * std::numbers::pi / 2};
+                       (rotQ & 3) * std::numbers::pi / 2};
 }
 
-PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const PlotContent& content) {
+PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotContent& content) {
     static const Model kNoModel;
-    const std::optional<SheetTf> placed = s.model && s.sheetOn ? s.model->sheetTf : std::nullopt;
+    const std::optional<SheetTf> placed = s.model && s.toggles.sheetOn ? s.model->sheetTf : std::nullopt;
     PlotLayout l = layoutPlot(request, content, s.model ? *s.model : kNoModel, placed);
     if (l.error.empty()) leaveOutEmptyPages(l, s);
     return l;
@@ -222,7 +211,7 @@ PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const Plo
 
 void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
                    bool searchable) {
-    const ViewerState& s = *job.state;
+    const Scene& s = *job.scene;
     const SurfaceView view{page.centre, QPointF(page.at.x * dpi, page.at.y * dpi), page.inchesPerFoot * dpi,
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
     p.save();
@@ -294,9 +283,9 @@ PlotPage thumbnailPage(const PlotContent& c, int size) {
 }  // namespace
 
 QImage thumbnailImage(Model m, int size) {
-    const ViewerState state = plotState(std::move(m), {false, true}, QString());
-    const PlotPage page = thumbnailPage(wholeDrawing(state, 0).value_or(PlotContent{}), size);
-    PlotJob job{&state, {}};
+    const Scene scene = sceneOf(std::move(m), {false, true});
+    const PlotPage page = thumbnailPage(wholeDrawing(scene, 0).value_or(PlotContent{}), size);
+    PlotJob job{&scene, QString(), {}};
     job.layout.pages = {page};
     QImage image(int(std::lround(page.paperW * kScreenDpi)), int(std::lround(page.paperH * kScreenDpi)),
                  QImage::Format_ARGB32);

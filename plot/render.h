@@ -18,7 +18,8 @@
 
 #include "plot/layout.h"
 #include "plot/pens.h"
-#include "viewer/viewer_state.h"
+#include "render/scene.h"
+#include "render/view.h"
 
 namespace dl {
 
@@ -43,10 +44,11 @@ struct PlotLook {
     PenWidths pens;           // the width of each layer's lines by its pen
 };
 
-// One drawing to plot: what is painted (the model, toggles and layer visibility of a
-// viewer state) and where it lands.
+// One drawing to plot: what is painted (a scene: the model, toggles and layer
+// visibility), the drawing's name for the tiles' labels, and where it lands.
 struct PlotJob {
-    const ViewerState* state = nullptr;
+    const Scene* scene = nullptr;
+    QString name;
     PlotLayout layout;
 };
 
@@ -54,19 +56,16 @@ constexpr double kPdfDpi = 1200;     // device units of PDF pages and printers' 
 constexpr double kSvgDpi = 96;       // an SVG user unit is a CSS pixel
 constexpr double kDefaultPngDpi = 150;
 
-// The state that plots a built model: assembled under the toggles, every layer shown.
-ViewerState plotState(Model m, Toggles t, const QString& name);
-
-// The content a plot frames: the box of the drawing on the state's shown layers (the
+// The content a plot frames: the box of the drawing on the scene's shown layers (the
 // world turned `turn` radians), a placed sheet with all its lettering and symbols, which
-// may reach past its frame; or the stage's current view.
-std::optional<PlotContent> wholeDrawing(const ViewerState& s, double turn);
-PlotContent currentView(const ViewerState& s, double W, double H);
+// may reach past its frame; or what a W x H stage shows in `view`, turned `rotQ` quarters.
+std::optional<PlotContent> wholeDrawing(const Scene& s, double turn);
+PlotContent currentView(const ViewTf& view, int rotQ, double W, double H);
 
-// The layout of a state's plot: the request, the content, the sheet placed only while
-// the state shows it. No page is made that nothing shown falls on: tiles without any
+// The layout of a scene's plot: the request, the content, the sheet placed only while
+// the scene shows it. No page is made that nothing shown falls on: tiles without any
 // are left out (and listed), and a plot of one such page fails (a fault of the drawing).
-PlotLayout layoutFor(const ViewerState& s, const PlotRequest& request, const PlotContent& content);
+PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotContent& content);
 
 // Paints one page of a job on a painter whose device has `dpi` units per inch with the
 // page's top-left corner at its origin. `searchable` also sets every text as invisible

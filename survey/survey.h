@@ -4,7 +4,7 @@
 // and text files and the printer all show the same figures.
 //
 // Bearings are quadrant bearings ("N 36°52'12\" E"), as the measuring status line gives
-// them; the status line's own arithmetic is in viewer/measure.h and is not changed here.
+// them; the status line's own arithmetic is in survey/measure.h and is not changed here.
 #pragma once
 
 #include <optional>

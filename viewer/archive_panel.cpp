@@ -21,8 +21,8 @@
 #include "viewer/archive_hits.h"
 #include "viewer/find_bar.h"
 #include "viewer/qt_bytes.h"
-#include "viewer/style.h"
-#include "viewer/view.h"
+#include "render/style.h"
+#include "render/view.h"
 #include "viewer/widgets.h"
 
 namespace dl {

@@ -7,7 +7,8 @@
 #include <QWheelEvent>
 
 #include "survey/measure.h"
-#include "viewer/paint.h"
+#include "render/paint.h"
+#include "viewer/overlays.h"
 
 namespace dl {
 
@@ -75,7 +76,7 @@ void Canvas::paintSurface() {
         }
         surface_ = QImage();   // no copy of the old drawing to detach from
         QPainter p(&drawing_);
-        paintDrawing(p, s, colors_, vp.W, vp.H);
+        paintDrawing(p, s, vp, colors_);
         drawn_ = key;
         ++drawingPaints_;
     }
@@ -112,8 +113,7 @@ void Canvas::fit() {
     if (!s.model || s.assembled.empty()) return;
     const Viewport vp = viewport();
     if (const std::optional<ViewTf> t = fitView(shownBox(s), vp.W, vp.H, s.rotQ)) {
-        viewer_.state.view = *t;
-        draw();
+        viewer_.setView(*t);
     }
 }
 
@@ -129,9 +129,8 @@ void Canvas::mousePressEvent(QMouseEvent* e) { startDrag(e->position()); }
 void Canvas::mouseMoveEvent(QMouseEvent* e) {
     const QPointF pos = e->position();
     if (dragging_) {
-        viewer_.state.view = panBy(viewport(), pos.x() - last_.x(), pos.y() - last_.y());
+        viewer_.setView(panBy(viewport(), pos.x() - last_.x(), pos.y() - last_.y()));
         last_ = pos;
-        draw();
     }
     if (viewer_.state.model)
         emit readoutChanged(QString::fromStdString(coordReadout(worldAt(viewport(), {pos.x(), pos.y()}))));
@@ -167,16 +166,14 @@ void Canvas::wheelEvent(QWheelEvent* e) {
     // Qt's vertical delta is positive when the wheel turns away from the user: zoom in.
     const int dy = angle.isNull() ? pixels.y() : angle.y();
     const QPointF pos = e->position();
-    viewer_.state.view = wheelZoom(viewport(), {pos.x(), pos.y()}, dy > 0);
-    draw();
+    viewer_.setView(wheelZoom(viewport(), {pos.x(), pos.y()}, dy > 0));
 }
 
 // The keyboard's zoom: one wheel step about the stage centre.
 void Canvas::zoomStep(bool zoomIn) {
     if (!viewer_.state.model) return;
     const Viewport vp = viewport();
-    viewer_.state.view = wheelZoom(vp, {vp.W / 2, vp.H / 2}, zoomIn);
-    draw();
+    viewer_.setView(wheelZoom(vp, {vp.W / 2, vp.H / 2}, zoomIn));
 }
 
 // The keyboard's pan: the picture moves by a tenth of the stage the other way, as if
@@ -184,15 +181,13 @@ void Canvas::zoomStep(bool zoomIn) {
 void Canvas::panStep(int right, int down) {
     if (!viewer_.state.model) return;
     const Viewport vp = viewport();
-    viewer_.state.view = panBy(vp, -right * vp.W / 10, -down * vp.H / 10);
-    draw();
+    viewer_.setView(panBy(vp, -right * vp.W / 10, -down * vp.H / 10));
 }
 
 void Canvas::centreOn(Pt world, std::optional<double> k) {
     if (!viewer_.state.model) return;
     const Viewport vp = viewport();
-    viewer_.state.view = centredOn(vp, world, k.value_or(vp.view.k));
-    draw();
+    viewer_.setView(centredOn(vp, world, k.value_or(vp.view.k)));
 }
 
 }  // namespace dl

@@ -10,8 +10,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "viewer/style.h"
-#include "viewer/view.h"
+#include "render/style.h"
+#include "render/view.h"
 #include "viewer/viewer.h"
 
 namespace dl {

@@ -11,7 +11,7 @@ namespace dl {
 void exportDxf(Viewer& viewer, const DesktopHost& host) {
     const ViewerState& s = viewer.state;
     if (!s.model) return;
-    const std::string text = toDXF(assembleModel(*s.model, toggles(s)), s.model->layers);
+    const std::string text = toDXF(assembleModel(*s.model, s.toggles), s.model->layers);
     const QString label = s.baseName + QStringLiteral(".dxf");
     const QString note = QString::fromStdString(exportNote(label.toStdString(), text.size(), checkDXF(text)));
     QPointer<Viewer> v(&viewer);

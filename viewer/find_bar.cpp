@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/text_match.h"
 #include "viewer/widgets.h"
 
@@ -62,10 +62,7 @@ void FindBar::open() {
 
 void FindBar::closeBar() {
     hide();
-    if (viewer_.state.found) {
-        viewer_.state.found.reset();
-        viewer_.draw();
-    }
+    viewer_.setFound(std::nullopt);
     if (QWidget* w = window()) w->setFocus();
 }
 
@@ -85,9 +82,8 @@ void FindBar::search() {
     updateCount();
     if (current_ >= 0) {
         showHit(true);
-    } else if (viewer_.state.found) {
-        viewer_.state.found.reset();
-        viewer_.draw();
+    } else {
+        viewer_.setFound(std::nullopt);
     }
 }
 
@@ -97,7 +93,7 @@ void FindBar::relist() {
     hits_ = findTexts(viewer_.state.assembled, field_->text().toStdString());
     current_ = hits_.empty() ? -1 : std::min(std::max(current_, 0), int(hits_.size()) - 1);
     updateCount();
-    viewer_.state.found.reset();
+    viewer_.setFound(std::nullopt);
     if (current_ >= 0 && isVisible()) showHit(false);
 }
 
@@ -111,13 +107,12 @@ void FindBar::step(int by) {
 
 void showFoundText(Viewer& viewer, Canvas& canvas, const Text& t, bool move) {
     const std::array<Pt, 4> box = textBox(t);
-    viewer.state.found = box;
+    viewer.setFound(box);
     if (move) {
         const Pt centre{(box[0].x + box[1].x + box[2].x + box[3].x) / 4, (box[0].y + box[1].y + box[2].y + box[3].y) / 4};
         const Viewport vp = canvas.viewport();
         canvas.centreOn(centre, findScale(t, vp.view.k, vp.W, vp.H));
     }
-    viewer.draw();
 }
 
 void FindBar::showHit(bool move) {

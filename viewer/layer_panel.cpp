@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/decimals.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/widgets.h"
 
 namespace dl {
@@ -120,8 +120,7 @@ void LayerPanel::buildLayerPanel() {
         row->check()->setChecked(layerShown(s, g->layer));
         const int layer = g->layer;
         connect(row->check(), &QCheckBox::toggled, this, [this, layer](bool on) {
-            viewer_.state.layerVis[layer] = on;
-            viewer_.draw();
+            viewer_.setLayerShown(layer, on);
         });
         listLayout->insertWidget(listLayout->count() - 1, row);
         rows_.append(row);
@@ -129,12 +128,11 @@ void LayerPanel::buildLayerPanel() {
 }
 
 void LayerPanel::setAllVisible(bool visible) {
-    for (auto& [layer, shown] : viewer_.state.layerVis) shown = visible;
     for (LayerRow* row : rows_) {
         const QSignalBlocker quiet(row->check());
         row->check()->setChecked(visible);
     }
-    viewer_.draw();
+    viewer_.showAllLayers(visible);
 }
 
 }  // namespace dl

@@ -17,7 +17,7 @@
 
 #include "viewer/host_link.h"
 #include "viewer/remembered.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/viewer.h"
 
 class QMenu;

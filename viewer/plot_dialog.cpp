@@ -318,7 +318,8 @@ void PlotDialog::refresh() {
             content = wholeDrawing(s, (s.rotQ & 3) * std::numbers::pi / 2);
         } else {
             const QSizeF stage = stageSize_ ? stageSize_() : QSizeF();
-            if (stage.width() > 0 && stage.height() > 0) content = currentView(s, stage.width(), stage.height());
+            if (stage.width() > 0 && stage.height() > 0)
+                content = currentView(s.view, s.rotQ, stage.width(), stage.height());
         }
         // The sheet scale plots the title sheet whatever the content; an empty content
         // counts only for the others.
@@ -357,7 +358,7 @@ bool PlotDialog::ready() const {
 
 bool PlotDialog::canSave() const { return host_.saveDialog && host_.request; }
 
-PlotJob PlotDialog::job() const { return PlotJob{&viewer_.state, layout_}; }
+PlotJob PlotDialog::job() const { return PlotJob{&viewer_.state, viewer_.state.baseName, layout_}; }
 
 PlotLook PlotDialog::look() const {
     PlotLook l;
@@ -435,22 +436,17 @@ namespace {
 // The drawing a plot paints off the window's thread: its own copy of the model, assembled
 // under the same toggles and shown as the window shows it when the painting starts.
 struct PlotCopy {
-    ViewerState state;
+    Scene scene;
+    QString name;
     PlotLayout layout;
 };
 
 std::shared_ptr<PlotCopy> plotCopyOf(const ViewerState& s, const PlotLayout& layout) {
     auto copy = std::make_shared<PlotCopy>();
-    copy->state.model = s.model;   // the regrouping waits for the worker
-    copy->state.baseName = s.baseName;
-    copy->state.stitchOn = s.stitchOn;
-    copy->state.sheetOn = s.sheetOn;
-    copy->state.layerVis = s.layerVis;
-    copy->state.rotQ = s.rotQ;
-    copy->state.view = s.view;
-    copy->state.crdPts = s.crdPts;
-    copy->state.crdList = s.crdList;
-    copy->state.showPoints = s.showPoints;
+    copy->scene.model = s.model;   // the regrouping waits for the worker
+    copy->scene.toggles = s.toggles;
+    copy->scene.layerVis = s.layerVis;
+    copy->name = s.baseName;
     copy->layout = layout;
     return copy;
 }
@@ -499,7 +495,7 @@ void PlotDialog::startRender(const QString& target, Render render, Finish finish
     emit renderProgress(0);
     renderer_ = std::jthread([this, copy, render = std::move(render), finish = std::move(finish), failed = std::move(failed)](
                                  std::stop_token stop) {
-        regroup(copy->state);
+        regroup(copy->scene);
         const auto progress = [this, &stop](int percent) {
             if (stop.stop_requested()) return false;
             QMetaObject::invokeMethod(this, [this, percent] { emit renderProgress(percent); }, Qt::QueuedConnection);
@@ -508,7 +504,7 @@ void PlotDialog::startRender(const QString& target, Render render, Finish finish
         QString error;
         std::optional<QByteArray> bytes;
         try {
-            bytes = render(PlotJob{&copy->state, copy->layout}, progress, error);
+            bytes = render(PlotJob{&copy->scene, copy->name, copy->layout}, progress, error);
         } catch (const std::exception& e) {   // memory ran out
             error = QString::fromUtf8(e.what());
         }

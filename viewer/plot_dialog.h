@@ -17,7 +17,7 @@
 #include "plot/render.h"
 #include "viewer/host_link.h"
 #include "viewer/remembered.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/viewer.h"
 
 class QCheckBox;

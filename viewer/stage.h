@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "viewer/canvas.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/viewer.h"
 
 namespace dl {

@@ -6,7 +6,7 @@
 #include <QTextDocument>
 
 #include "export/pnezd.h"
-#include "viewer/style.h"
+#include "render/style.h"
 
 namespace dl {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/decimals.h"
 #include "viewer/survey_commands.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/text_match.h"
 #include "viewer/widgets.h"
 

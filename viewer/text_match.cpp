@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "lettering/stroke_font.h"
-#include "viewer/culling.h"
+#include "render/culling.h"
 
 namespace dl {
 namespace {

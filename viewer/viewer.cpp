@@ -267,13 +267,34 @@ void Viewer::reassemble() {
 }
 
 void Viewer::setStitch(bool on) {
-    state.stitchOn = on;
+    state.toggles.stitchOn = on;
     reassemble();
 }
 
 void Viewer::setSheet(bool on) {
-    state.sheetOn = on;
+    state.toggles.sheetOn = on;
     reassemble();
+}
+
+void Viewer::setView(const ViewTf& view) {
+    state.view = view;
+    draw();
+}
+
+void Viewer::setFound(const std::optional<std::array<Pt, 4>>& box) {
+    if (!box && !state.found) return;
+    state.found = box;
+    draw();
+}
+
+void Viewer::setLayerShown(int layer, bool on) {
+    state.layerVis[layer] = on;
+    draw();
+}
+
+void Viewer::showAllLayers(bool on) {
+    for (auto& [layer, shown] : state.layerVis) shown = on;
+    draw();
 }
 
 void Viewer::rotate() {

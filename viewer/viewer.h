@@ -6,6 +6,7 @@
 // signals; nothing here knows about widgets, so the whole intake can be driven in tests.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -73,6 +74,13 @@ public:
 
     // Requests a repaint of the drawing.
     void draw() { emit repaintRequested(); }
+
+    // What the widgets change, each followed by a repaint: the view on the stage (zoom,
+    // pan, fit), the box of the text the find bar shows, and which layers are shown.
+    void setView(const ViewTf& view);
+    void setFound(const std::optional<std::array<Pt, 4>>& box);
+    void setLayerShown(int layer, bool on);
+    void showAllLayers(bool on);
 
     // The quarter turn of the view (the rotate button): one more turn counter-clockwise.
     void rotate();

@@ -13,8 +13,6 @@ namespace dl {
 const char* const kMsgAtStart = "no drawing loaded";
 const char* const kStatsAtStart = "drop files to begin";
 
-Toggles toggles(const ViewerState& s) { return Toggles{s.stitchOn, s.sheetOn}; }
-
 std::vector<ChainPoint> measChain(const ViewerState& s) {
     std::vector<ChainPoint> chain;
     for (std::size_t i = 0; i < s.measPts.size(); ++i)
@@ -29,38 +27,8 @@ ChainShape chainShape(const ViewerState& s) {
     return closed ? ChainShape::Figure : ChainShape::Open;
 }
 
-std::vector<const Entity*> shownEntities(const ViewerState& s) {
-    std::vector<const Entity*> shown;
-    for (const LayerGroup& g : s.byLayer)
-        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
-    return shown;
-}
-
 ReportTable shownReport(const ViewerState& s) {
     return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainShape(s));
-}
-
-void regroup(ViewerState& s) {
-    s.byLayer.clear();
-    s.reach.clear();
-    s.assembled.clear();
-    if (!s.model) return;
-    s.assembled = assembleModel(*s.model, toggles(s));
-    s.byLayer = groupByLayer(s.assembled);
-    s.reach.reserve(s.byLayer.size());
-    for (const LayerGroup& g : s.byLayer) {
-        std::vector<EntityReach>& r = s.reach.emplace_back();
-        r.reserve(g.ents.size());
-        for (const Entity* e : g.ents) r.push_back(entityReach(*e));
-    }
-}
-
-Extents shownBox(const ViewerState& s) {
-    if (!s.model) return {};
-    std::vector<const Entity*> shown;
-    for (const LayerGroup& g : s.byLayer)
-        if (layerShown(s, g.layer)) shown.insert(shown.end(), g.ents.begin(), g.ents.end());
-    return drawingBox(shown, sheetPlaced(*s.model, toggles(s)));
 }
 
 namespace {

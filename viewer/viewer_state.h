@@ -14,9 +14,9 @@
 
 #include "core/model.h"
 #include "core/pool.h"
-#include "viewer/culling.h"
+#include "render/scene.h"
 #include "survey/survey.h"
-#include "viewer/view.h"
+#include "render/view.h"
 
 namespace dl {
 
@@ -27,22 +27,17 @@ struct PendingPair {
     QString pl1Path, pl2Path;   // where the bytes came from; empty when handed over in memory
 };
 
-struct ViewerState {
-    std::optional<Model> model;
+// The scene the stage paints, and what the window adds to it: the view, the files handed
+// over, the points, the measuring chain and the find bar's box.
+struct ViewerState : Scene {
     QString baseName = QStringLiteral("drawing");
     ViewTf view;
-    std::map<int, bool> layerVis;                // a group without an entry counts as hidden
-    std::vector<Entity> assembled;               // the list that byLayer points into
-    std::vector<LayerGroup> byLayer;             // groups in painting order
-    std::vector<std::vector<EntityReach>> reach; // per group and entity: where it can draw
     PendingPair pend;
     std::optional<CrdPoints> crdPts;             // replaced by every CRD file; cleared only for a recorded set without one
     std::vector<SurveyPoint> crdList;            // the records behind crdPts, in file order
     QString crdPath;                             // the file crdPts came from, when known
     QString crdName;                             // that file's name, also when handed over without a path
     bool showPoints = false;                     // the surveyed points drawn on the stage, and snapped to
-    bool stitchOn = false;
-    bool sheetOn = false;
     int rotQ = 0;
     bool measOn = false, measDone = false;
     std::vector<Pt> measPts;                     // world points in click order
@@ -56,8 +51,6 @@ struct ViewerState {
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };
 
-Toggles toggles(const ViewerState& s);
-
 // The measuring chain with the CRD point number of each click that snapped to one.
 std::vector<ChainPoint> measChain(const ViewerState& s);
 // How the chain was finished (from three points on): a closure check; a figure closed on
@@ -65,24 +58,8 @@ std::vector<ChainPoint> measChain(const ViewerState& s);
 ChainShape chainShape(const ViewerState& s);
 // Whether the finished chain is closed in either way, so that it cannot be closed again.
 inline bool chainClosed(const ViewerState& s) { return chainShape(s) != ChainShape::Open; }
-// The entities of the layers shown, in painting order: what a click on the stage can pick.
-std::vector<const Entity*> shownEntities(const ViewerState& s);
 // What the report panel shows: the curve last clicked, or else the inverse of the chain.
 ReportTable shownReport(const ViewerState& s);
-
-// Whether a layer is shown: ticked in the layer panel (a layer without an entry is not).
-inline bool layerShown(const ViewerState& s, int layer) {
-    const auto vis = s.layerVis.find(layer);
-    return vis != s.layerVis.end() && vis->second;
-}
-
-// The box of the drawing as the window shows it: the assembled list on the shown layers,
-// by the core's rule for a sheet that is not placed. Empty when every layer is hidden.
-Extents shownBox(const ViewerState& s);
-
-// Assembles the open model under the current toggles, regroups it by layer and notes
-// where each entity can draw (for painting only what reaches into the view).
-void regroup(ViewerState& s);
 
 // The statistics box: one entry per line; `value` is drawn highlighted after `text`.
 struct StatsLine {

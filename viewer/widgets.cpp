@@ -7,7 +7,7 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
-#include "viewer/style.h"
+#include "render/style.h"
 
 namespace dl {
 

@@ -51,11 +51,11 @@ int drawOne(const std::string& surface, const std::string& stem) {
         image.save(&buffer, "PNG");
         bytes = std::size_t(png.size());
     } else {
-        const dl::ViewerState state = dl::plotState(std::move(m), {false, true}, "BENCH");
+        const dl::Scene state = dl::sceneOf(std::move(m), {false, true});
         dl::PlotRequest request;
         request.paper = "letter";
         request.scale = {dl::PlotScale::Fit, 0};
-        const dl::PlotJob job{&state, dl::layoutFor(state, request, dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}))};
+        const dl::PlotJob job{&state, "BENCH", dl::layoutFor(state, request, dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}))};
         QString err;
         if (surface == "pdf") bytes = std::size_t(dl::plotPdf({job}, {}, "BENCH").size());
         else if (surface == "svg") bytes = std::size_t(dl::plotSvg(job, {}, "BENCH").size());

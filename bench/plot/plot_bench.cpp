@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
 
     const auto files = dl::sample::makeSitePlan({records, 1});
     const auto crd = dl::parseCRD(dl::Bytes(files.crd));
-    const dl::ViewerState state =
-        dl::plotState(dl::buildModel(dl::Bytes(files.pl1), dl::Bytes(files.pl2), &crd), {true, true}, "SITEPLAN");
+    const dl::Scene state =
+        dl::sceneOf(dl::buildModel(dl::Bytes(files.pl1), dl::Bytes(files.pl2), &crd), {true, true});
     // The whole drawing fitted to ARCH-D draws every entity; the sheet at its own scale
     // draws what lies on the sheet.
     const auto jobOf = [&](dl::PlotScale::Kind scale) {
         dl::PlotRequest request;
         request.paper = "ARCH-D";
         request.scale = {scale, 0};
-        return dl::PlotJob{&state, dl::layoutFor(state, request, dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}))};
+        return dl::PlotJob{&state, "SITEPLAN", dl::layoutFor(state, request, dl::wholeDrawing(state, 0).value_or(dl::PlotContent{}))};
     };
     const dl::PlotJob job = jobOf(dl::PlotScale::Fit);
     const dl::PlotJob onSheet = jobOf(state.model->sheetTf ? dl::PlotScale::Sheet : dl::PlotScale::Fit);

@@ -37,8 +37,8 @@
 
 #include "tools/sample/site_plan.h"
 #include "viewer/canvas.h"
-#include "viewer/paint.h"
-#include "viewer/style.h"
+#include "viewer/overlays.h"
+#include "render/style.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_state.h"
 

@@ -17,8 +17,8 @@
 #include <QPainter>
 
 #include "lettering/symbols.h"
-#include "viewer/paint.h"
-#include "viewer/style.h"
+#include "viewer/overlays.h"
+#include "render/style.h"
 #include "viewer/viewer_state.h"
 
 namespace {

@@ -11,17 +11,10 @@ target_link_libraries(fuzz_zip PRIVATE dl_export PkgConfig::LIBDEFLATE)
 dl_fuzz_target(fuzz_base64 fuzz_base64.cpp ${PROJECT_SOURCE_DIR}/host/base64.cpp)
 dl_fuzz_target(fuzz_file_names fuzz_file_names.cpp ${PROJECT_SOURCE_DIR}/host/file_names.cpp)
 
-# Painting, with the viewer's plain and painting sources compiled in (the fuzz build has
-# no desktop program) and Qt's offscreen platform.
-find_package(Qt6 COMPONENTS Gui)
-if(Qt6Gui_FOUND)
-  set(viewer ${PROJECT_SOURCE_DIR}/viewer)
-  dl_fuzz_target(fuzz_paint fuzz_paint.cpp ${viewer}/paint.cpp ${viewer}/style.cpp ${viewer}/viewer_state.cpp
-                 ${viewer}/view.cpp ${viewer}/measure.cpp ${viewer}/survey.cpp ${viewer}/culling.cpp
-                 ${viewer}/text_match.cpp
-                 ${viewer}/fonts/fonts.qrc)
-  set_target_properties(fuzz_paint PROPERTIES AUTORCC ON)
-  target_link_libraries(fuzz_paint PRIVATE dl_core dl_lettering dl_export Qt6::Gui)
+# Painting a scene, and the window's overlays over it, with Qt's offscreen platform.
+if(TARGET dl_stage)
+  dl_fuzz_target(fuzz_paint fuzz_paint.cpp)
+  target_link_libraries(fuzz_paint PRIVATE dl_stage)
 endif()
 
 # The manifest a later folder-tree run reads back.

@@ -39,7 +39,7 @@ TEST(PlotContent, TheSheetLeftOutUntilPlacedAndThenCountedWhole) {
     const Model m = surveyWithSheet();
     ASSERT_TRUE(m.sheetTf);
     // Not placed: the box is the survey's, not the stretch from the origin to it.
-    const ViewerState loose = plotState(m, {false, false}, "S");
+    const Scene loose = sceneOf(m, {false, false});
     const std::optional<PlotContent> survey = wholeDrawing(loose, 0);
     ASSERT_TRUE(survey);
     EXPECT_NEAR(survey->w, 3000, 1);
@@ -50,7 +50,7 @@ TEST(PlotContent, TheSheetLeftOutUntilPlacedAndThenCountedWhole) {
     // Placed: the frame is 3600 by 2400 ft, and the low line of lettering (20 ft tall,
     // reading east) stands 150 ft below it, its descenders further; at the sheet's own
     // scale on paper of its size that needs a second sheet.
-    const ViewerState placed = plotState(m, {false, true}, "S");
+    const Scene placed = sceneOf(m, {false, true});
     const std::optional<PlotContent> sheet = wholeDrawing(placed, 0);
     ASSERT_TRUE(sheet);
     EXPECT_NEAR(sheet->w, 3600, 1) << sheet->w;
@@ -71,7 +71,7 @@ TEST(PlotContent, NoPageThatNothingFallsOn) {
     // Two short lines at opposite corners of a 400 x 300 ft box.
     fx::Pl1Builder b;
     b.setting(1, 20).add(1, fx::lineRec(1000, 1000, kEast, 0.5f)).add(1, fx::lineRec(1390, 1290, kEast, 0.5f));
-    const ViewerState s = plotState(test::build(b), {false, false}, "C");
+    const Scene s = sceneOf(test::build(b), {false, false});
     const PlotContent all = *wholeDrawing(s, 0);
     const PlotLayout tiles = layoutFor(s, on("letter", PlotScale{PlotScale::Feet, 20}, true), all);
     ASSERT_EQ(tiles.error, "");

@@ -304,7 +304,7 @@ void DesktopUseTest::settingsAreRememberedBetweenRuns() {
     QCOMPARE(w.geometry().size(), placed.size());
     QVERIFY(qobject_cast<QCheckBox*>(w.control("chkStitch"))->isChecked());
     QVERIFY(qobject_cast<QCheckBox*>(w.control("chkSheet"))->isChecked());
-    QVERIFY(w.viewer().state.stitchOn && w.viewer().state.sheetOn);
+    QVERIFY(w.viewer().state.toggles.stitchOn && w.viewer().state.toggles.sheetOn);
     QString startedIn;
     w.setFileChooser([&](const QString&, const QStringList&) {
         startedIn = w.chooserFolder();

@@ -262,7 +262,7 @@ void IntakeTest::regroupingAfterToggleKeepsViewAndVisibility() {
     m.stitches.push_back(Entity{7, Line{10, 0, 20, 0, 'A', {}}});
     m.sheetTf = SheetTf{0, 10, 36, 24, 500, 500};
     v.state.model = m;
-    v.state.stitchOn = false;
+    v.state.toggles.stitchOn = false;
     v.reassemble();
     v.state.layerVis = {{3, false}, {-1, true}};
     v.state.view = ViewTf{12, 34, 5.6};

@@ -12,7 +12,7 @@
 #include "viewer/main_window.h"
 #include "survey/measure.h"
 #include "viewer/stage.h"
-#include "viewer/view.h"
+#include "render/view.h"
 
 using namespace dl;
 using namespace dl::test;
@@ -188,7 +188,7 @@ void NavigationTest::fitFramesWhatIsShown() {
     s.w.viewer().loadFiles(files);
     QTRY_VERIFY(!s.w.viewer().busy());
     ViewerState& st = s.w.viewer().state;
-    QVERIFY(!st.sheetOn && !st.stitchOn);
+    QVERIFY(!st.toggles.sheetOn && !st.toggles.stitchOn);
     QTRY_COMPARE(s.zoomText(), QString::fromStdString(zoomLabel(st.view.k)));
     const Viewport vp = s.cv()->viewport();
     // Painted: the ink spans most of the stage one way and stays inside it.

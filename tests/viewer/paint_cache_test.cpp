@@ -11,9 +11,9 @@
 
 #include "core/pool.h"
 #include "viewer/canvas.h"
-#include "viewer/paint.h"
+#include "viewer/overlays.h"
 #include "viewer/qt_bytes.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/viewer.h"
 
 using namespace dl;
@@ -169,10 +169,10 @@ void PaintCacheTest::everyChangeOfTheViewRepaintsTheDrawing_data() {
     QTest::newRow("zoom") << Change([](OpenCanvas& c) { c.cv.zoomStep(true); }) << true;
     QTest::newRow("pan key") << Change([](OpenCanvas& c) { c.cv.panStep(1, 0); }) << true;
     QTest::newRow("turn") << Change([](OpenCanvas& c) { c.viewer.rotate(); }) << true;
-    QTest::newRow("stitch toggle") << Change([](OpenCanvas& c) { c.viewer.setStitch(!c.viewer.state.stitchOn); })
+    QTest::newRow("stitch toggle") << Change([](OpenCanvas& c) { c.viewer.setStitch(!c.viewer.state.toggles.stitchOn); })
                                    << false;
     // The sheet's frame and title block lie round the plan, outside its middle.
-    QTest::newRow("sheet toggle") << Change([](OpenCanvas& c) { c.viewer.setSheet(!c.viewer.state.sheetOn); }) << false;
+    QTest::newRow("sheet toggle") << Change([](OpenCanvas& c) { c.viewer.setSheet(!c.viewer.state.toggles.sheetOn); }) << false;
     QTest::newRow("layer hidden") << Change([](OpenCanvas& c) {
         c.viewer.state.layerVis.rbegin()->second = false;   // the lots, in the middle of the view
         c.viewer.draw();

@@ -12,9 +12,9 @@
 
 #include "core/pool.h"
 #include "plot/render.h"
-#include "viewer/paint.h"
+#include "viewer/overlays.h"
 #include "viewer/qt_bytes.h"
-#include "viewer/style.h"
+#include "render/style.h"
 #include "viewer/viewer_state.h"
 
 using namespace dl;
@@ -309,7 +309,7 @@ void RenderTest::symbolsAndMarkers() {
 void RenderTest::paperDrawsEverySymbolAndNoPlaceholderName() {
     constexpr double dpi = 300;
     const ViewerState s = drawingOf({{1, Insert{"TREE00", 0, 0, 1.0, 1.0, 0}}, {1, Insert{"NOSUCH", 0, -90, {}, {}, 0}}}, {});
-    PlotJob job{&s, {}};
+    PlotJob job{&s, s.baseName, {}};
     PlotPage page;
     page.paperW = page.paperH = 1;
     page.inchesPerFoot = 1 / dpi;   // a foot to a pixel
@@ -383,7 +383,7 @@ void RenderTest::fasterPaintingPaintsTheSameImage() {
     const CrdPoints points = parseCRD(asBytes(crd));
     ViewerState s;
     s.model = buildModel(asBytes(pl1), asBytes(pl2), &points);
-    s.sheetOn = true;
+    s.toggles.sheetOn = true;
     regroup(s);
     for (const LayerGroup& g : s.byLayer) s.layerVis[g.layer] = true;
     const int W = 720, H = 450;

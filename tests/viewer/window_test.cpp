@@ -285,8 +285,8 @@ void WindowTest::togglesRegroupWithoutRebuildingRows() {
     w.viewer().state.view = ViewTf{1, 2, 3};
     qobject_cast<QCheckBox*>(w.control("chkStitch"))->click();
     qobject_cast<QCheckBox*>(w.control("chkSheet"))->click();
-    QVERIFY(w.viewer().state.stitchOn);
-    QVERIFY(w.viewer().state.sheetOn);
+    QVERIFY(w.viewer().state.toggles.stitchOn);
+    QVERIFY(w.viewer().state.toggles.sheetOn);
     QCOMPARE(w.layerPanel()->rows(), rows);
     QCOMPARE(w.viewer().state.layerVis.at(5), false);
     QCOMPARE(w.statsBox()->plainText(), stats);

@@ -12,7 +12,7 @@
 #include "export/pnezd.h"
 #include "export/verify.h"
 #include "tools/convert/exit_status.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/printable.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/drawing_files.h"
 #include "core/pool.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 
 namespace dl {
 

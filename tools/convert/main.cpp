@@ -18,7 +18,7 @@
 #include "tools/convert/exit_status.h"
 #include "tools/convert/index_mode.h"
 #include "tools/convert/inputs.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 #include "tools/convert/gis_mode.h"
 #include "tools/convert/plot_mode.h"
 #include "tools/convert/tree_mode.h"

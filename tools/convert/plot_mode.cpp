@@ -7,7 +7,7 @@
 
 #include "core/pl1.h"
 #include "plot/render.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
@@ -125,15 +125,15 @@ std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::s
 
 // The request for one drawing: without a stated scale, the placed sheet's own scale when
 // the sheet is shown, otherwise fit.
-PlotRequest requestFor(const PlotPlan& plan, const ViewerState& s) {
+PlotRequest requestFor(const PlotPlan& plan, const Scene& s) {
     PlotRequest r = plan.request;
-    if (!plan.scaleGiven) r.scale.kind = s.sheetOn && s.model->sheetTf ? PlotScale::Sheet : PlotScale::Fit;
+    if (!plan.scaleGiven) r.scale.kind = s.toggles.sheetOn && s.model->sheetTf ? PlotScale::Sheet : PlotScale::Fit;
     return r;
 }
 
-// The drawings that build, each with its state and layout; failures are listed.
+// The drawings that build, each with its scene and layout; failures are listed.
 struct Plotted {
-    std::deque<ViewerState> states;   // the jobs point into these
+    std::deque<Scene> scenes;         // the jobs point into these
     std::vector<PlotJob> jobs;
     std::vector<std::string> names;
     bool failed = false;              // a drawing did not build, or has nothing to plot
@@ -167,7 +167,7 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
             p.failed = true;
             continue;
         }
-        const ViewerState& s = p.states.emplace_back(plotState(std::move(m), toggles, QString::fromStdString(d.stem)));
+        const Scene& s = p.scenes.emplace_back(sceneOf(std::move(m), toggles));
         const PlotRequest request = requestFor(plan, s);
         const std::optional<PlotContent> content = wholeDrawing(s, 0);
         if (!content && request.scale.kind != PlotScale::Sheet) {
@@ -185,7 +185,7 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
         if (!layout.leftOut.empty())
             std::cerr << d.stem << ": " << layout.leftOut.size() << " empty sheets left out: " << tilesText(layout.leftOut)
                       << "\n";
-        p.jobs.push_back({&s, layout});
+        p.jobs.push_back({&s, QString::fromStdString(d.stem), layout});
         p.names.push_back(d.stem);
     }
     return p;

@@ -17,7 +17,7 @@
 #include "core/drawing_files.h"
 #include "core/sha256.h"
 #include "export/batch.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 
 namespace dl {
 namespace {

@@ -26,7 +26,7 @@
 
 #include "archive/tree.h"
 #include "plot/render.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/paint.h"
+#include "render/paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +22,12 @@
 #include "core/drawn_texts.h"
 #include "core/geometry.h"
 #include "core/parallel.h"
+#include "core/thread_crew.h"
 #include "lettering/stroke_font.h"
 #include "lettering/symbols.h"
-#include "viewer/culling.h"
-#include "survey/measure.h"
-#include "viewer/qt_path_sink.h"
-#include "viewer/view.h"
+#include "render/culling.h"
+#include "render/qt_path_sink.h"
+#include "render/view.h"
 
 namespace dl {
 
@@ -50,24 +50,10 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = 180 / kPi;
 constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per unit of height
-constexpr double kMarkerLabelMinK = 0.15;     // marker names only above this scale
-constexpr double kMeasWidth = 1.5;            // measurement chain: width, dashes, point squares
-constexpr double kMeasDash = 6, kMeasGap = 4, kMeasSquare = 6;
-constexpr double kLongChainPx = 1e5;          // a longer measurement chain is cut to the view
-constexpr int kMeasFontPx = 11;
-constexpr double kFoundWidth = 2, kFoundFillAlpha = 0.15;   // the find bar's box round its text
-constexpr double kPointRingPx = 3;            // surveyed points: ring radius,
-constexpr double kPointLabelReachPx = 60;     // and how far the number reaches from the point
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and
 // anti-aliasing stay within this many pixels of an entity's geometry.
 constexpr double kCullMarginPx = 3;
 
-// The window font at the label sizes. Finding a font among the families is slow, so each
-// is looked up once for the run of the program.
-const QFont& markerFont() {
-    static const QFont f = monoFont(kMarkerFontPx);
-    return f;
-}
 double markerAscent() {
     static const double a = QFontMetricsF(markerFont()).ascent();
     return a;
@@ -82,10 +68,6 @@ double searchCapHeight() {
     static const double c = QFontMetricsF(searchFont()).capHeight();
     return c > 0 ? c : 70;
 }
-const QFont& measureFont() {
-    static const QFont f = monoFont(kMeasFontPx, QFont::Bold);
-    return f;
-}
 
 // Adds an arc in Qt's angle convention: degrees, counter-clockwise on a surface whose y
 // points down, that is through the point (cx + r cos a, cy - r sin a).
@@ -93,26 +75,6 @@ void addArc(QPainterPath& path, double cx, double cy, double r, double startDeg,
     const QRectF box(cx - r, cy - r, 2 * r, 2 * r);
     path.arcMoveTo(box, startDeg);
     path.arcTo(box, startDeg, sweepDeg);
-}
-
-// Cuts the segment to the box (Liang and Barsky): narrows [t0, t1], the stretch of the
-// segment inside, and says whether any of it is.
-bool clipToBox(const QLineF& seg, const QRectF& box, double& t0, double& t1) {
-    const double dx = seg.dx(), dy = seg.dy();
-    const auto edge = [&](double toward, double room) {
-        if (toward == 0) return room >= 0;
-        const double t = room / toward;
-        if (toward < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-        return true;
-    };
-    return edge(-dx, seg.x1() - box.left()) && edge(dx, box.right() - seg.x1()) && edge(-dy, seg.y1() - box.top()) &&
-           edge(dy, box.bottom() - seg.y1());
 }
 
 // The entities of a layer lie scattered over the drawing's list, so reading each one
@@ -128,7 +90,7 @@ void prefetchEntity(const Entity* e) {
 
 // One run of `paint`: the painter, what it paints, and the pen it last set.
 struct PaintRun {
-    PaintRun(QPainter& painter, const ViewerState& state, QColor inkColour, const PaintOptions& o, Viewport v,
+    PaintRun(QPainter& painter, const Scene& state, QColor inkColour, const PaintOptions& o, Viewport v,
              const StrokeStyle& st)
         : p(painter), s(state), baseInk(inkColour), ink(inkColour), opt(o), vp(v), style(st),
           turned(painter.transform()), strokesLeft(state.model ? letteringStrokeBudget(*state.model) : 0),
@@ -137,7 +99,7 @@ struct PaintRun {
     }
 
     QPainter& p;
-    const ViewerState& s;
+    const Scene& s;
     QColor baseInk;         // the palette's ink
     QColor ink;             // the ink of the layer being painted
     PaintOptions opt;
@@ -241,11 +203,6 @@ struct PaintRun {
     void insert(const Entity& e, const Insert& i);
     void marker(const Insert& i, const QTransform& frame, bool labelled);
     void symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth);
-    void foundBox(const QColor& colour);
-    void surveyPoints();
-    void overlayPath();
-    void longDashedChain(const std::vector<MeasSegment>& segments, QPen pen);
-    void overlayLabels();
 };
 
 // Grid lines every `step` feet over the square of the stage's diagonal, centred on the
@@ -558,105 +515,6 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
     }
 }
 
-// The text the find bar shows: its box outlined and lightly filled, on the screen frame.
-void PaintRun::foundBox(const QColor& colour) {
-    if (!s.found) return;
-    QPolygonF box;
-    for (const Pt& c : *s.found) {
-        const Pt q = rotpt(vp, {sx(c.x), sy(c.y)});
-        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-        box << QPointF(q.x, q.y);
-    }
-    QColor fill = colour;
-    fill.setAlphaF(kFoundFillAlpha);
-    p.setPen(QPen(colour, kFoundWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(fill);
-    p.drawPolygon(box);
-    p.setBrush(Qt::NoBrush);
-    penSet = false;
-}
-
-// The surveyed points of the CRD file on the screen frame: a small ring on each point in
-// view, with its number beside it, upright in every turn, once the scale leaves room.
-void PaintRun::surveyPoints() {
-    if (!s.showPoints || s.crdList.empty()) return;
-    const double pad = (kPointRingPx + kPointLabelReachPx) / vp.view.k;
-    const bool labelled = pxPerFoot() > kMarkerLabelMinK;
-    p.setPen(QPen(ink, 1));
-    penSet = false;
-    p.setFont(markerFont());
-    markerFontSet = true;
-    for (const SurveyPoint& sp : s.crdList) {
-        if (sp.p.x + pad < cullBox.x0 || sp.p.x - pad > cullBox.x1 || sp.p.y + pad < cullBox.y0 ||
-            sp.p.y - pad > cullBox.y1)
-            continue;
-        const Pt q = rotpt(vp, {sx(sp.p.x), sy(sp.p.y)});
-        p.drawEllipse(QPointF(q.x, q.y), kPointRingPx, kPointRingPx);
-        if (labelled) p.drawText(QPointF(q.x + kPointRingPx + 2, q.y - kPointRingPx - 1), QString::number(sp.number));
-    }
-}
-
-// The measuring chain in the turned frame: one dashed path through the points, closed
-// when finished, and a filled square on each point.
-void PaintRun::overlayPath() {
-    const std::vector<Pt>& pts = s.measPts;
-    if (pts.empty()) return;
-    const std::vector<MeasSegment> segments = labelledSegments(pts, s.measDone);
-    QPen pen(ink, kMeasWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setDashPattern({kMeasDash / kMeasWidth, kMeasGap / kMeasWidth});   // Qt counts dashes in widths
-    penSet = false;
-    double feet = 0;
-    for (const MeasSegment& seg : segments) feet += dist(seg.a, seg.b);
-    if (feet * vp.view.k > kLongChainPx) {
-        longDashedChain(segments, pen);
-    } else {
-        QPainterPath path;
-        path.moveTo(sx(pts[0].x), sy(pts[0].y));
-        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(sx(pts[i].x), sy(pts[i].y));
-        if (segments.size() == pts.size()) path.closeSubpath();   // finished: the closing side is labelled too
-        p.setPen(pen);
-        p.drawPath(path);
-    }
-    for (const Pt& q : pts)
-        p.fillRect(QRectF(sx(q.x) - kMeasSquare / 2, sy(q.y) - kMeasSquare / 2, kMeasSquare, kMeasSquare), ink);
-}
-
-// Qt lays every dash of a wide dashed line, seen or not, so a chain measured between far
-// points and then zoomed into deeply (billions of pixels long) would take it minutes.
-// Such a chain is drawn a segment at a time, each cut to the square around the stage
-// that every turn shows, and started at the dash phase the whole chain reaches there.
-void PaintRun::longDashedChain(const std::vector<MeasSegment>& segments, QPen pen) {
-    const double period = kMeasDash + kMeasGap;
-    const double half = std::hypot(vp.W, vp.H) / 2 + period + kMeasWidth;
-    const QRectF box(vp.W / 2 - half, vp.H / 2 - half, 2 * half, 2 * half);
-    double along = 0;   // pixels of the chain before the segment
-    for (const MeasSegment& m : segments) {
-        const QLineF seg(sx(m.a.x), sy(m.a.y), sx(m.b.x), sy(m.b.y));
-        const double len = seg.length();
-        if (!std::isfinite(len)) return;   // nothing past a point the view cannot place
-        double t0 = 0, t1 = 1;
-        if (clipToBox(seg, box, t0, t1)) {
-            pen.setDashOffset(std::fmod(along + t0 * len, period) / kMeasWidth);
-            p.setPen(pen);
-            p.drawLine(QLineF(seg.pointAt(t0), seg.pointAt(t1)));
-        }
-        along += len;
-    }
-}
-
-// Segment lengths, upright on the screen, up and to the right of each midpoint.
-void PaintRun::overlayLabels() {
-    if (s.measPts.size() < 2) return;
-    p.setPen(QPen(ink));
-    penSet = false;
-    p.setFont(measureFont());
-    for (const MeasSegment& seg : labelledSegments(s.measPts, s.measDone)) {
-        const Pt mid = rotpt(vp, {(sx(seg.a.x) + sx(seg.b.x)) / 2, (sy(seg.a.y) + sy(seg.b.y)) / 2});
-        const double feet = dist(seg.a, seg.b);
-        p.drawText(QPointF(mid.x + 5, mid.y - 4), QString::fromStdString(lengthLabel(feet)));
-    }
-}
-
 // The world box a rectangle of the stage shows (its four corners turned back and mapped),
 // or, where the numbers are no longer finite, the whole view's.
 WorldBox worldBoxOf(const Viewport& vp, const QRectF& r) {
@@ -669,100 +527,12 @@ WorldBox worldBoxOf(const Viewport& vp, const QRectF& r) {
     return finite ? b : visibleWorld(vp);
 }
 
-// Worker threads that paint bands of one image beside the thread that asks. They stay
-// for the rest of the program, so that each keeps its font and glyph caches from one
-// paint to the next; they are never joined, only left waiting when the program ends.
-class BandCrew {
-public:
-    static BandCrew& get() {
-        static BandCrew* crew = new BandCrew;   // never destroyed: the threads outlive main
-        return *crew;
-    }
-
-    // Threads that can paint at once, the caller's included.
-    int size() const { return int(workers_.size()) + 1; }
-
-    // Runs job(0) ... job(n - 1) on the caller and the workers and returns when all are
-    // done; false, with nothing run, while another thread's bands are being painted.
-    bool run(int n, const std::function<void(int)>& job) {
-        std::unique_lock<std::mutex> one(busy_, std::try_to_lock);
-        if (!one.owns_lock()) return false;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            job_ = &job;
-            bands_ = n;
-            next_ = 0;
-            left_ = n;
-            ++round_;
-        }
-        wake_.notify_all();
-        work();
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [&] { return left_ == 0; });
-        job_ = nullptr;
-        if (const std::exception_ptr failed = std::exchange(failed_, nullptr)) std::rethrow_exception(failed);
-        return true;
-    }
-
-private:
-    BandCrew() {
-        const int cores = int(coreCount());
-        for (int i = 1; i < std::clamp(cores, 1, kMaxBands); ++i) workers_.emplace_back([this] { serve(); });
-    }
-
-    static constexpr int kMaxBands = 4;
-
-    // Takes bands until none is left.
-    void work() {
-        for (;;) {
-            int band;
-            const std::function<void(int)>* job;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                if (!job_ || next_ >= bands_) return;
-                band = next_++;
-                job = job_;
-            }
-            std::exception_ptr failed;
-            try {
-                (*job)(band);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(m_);
-            if (failed && !failed_) failed_ = failed;
-            if (--left_ == 0) done_.notify_all();
-        }
-    }
-
-    void serve() {
-        long seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                wake_.wait(lock, [&] { return round_ != seen; });
-                seen = round_;
-            }
-            work();
-        }
-    }
-
-    std::vector<std::thread> workers_;
-    std::mutex busy_;                 // one caller at a time
-    std::mutex m_;
-    std::condition_variable wake_, done_;
-    const std::function<void(int)>* job_ = nullptr;
-    std::exception_ptr failed_;       // the first band that threw, thrown again to the caller
-    int bands_ = 0, next_ = 0, left_ = 0;
-    long round_ = 0;
-};
-
 // The bands of rows an image is painted in, [rows[i], rows[i + 1]), each with about the
 // same share of the work. A drawing seldom covers the view evenly (a plan wider than the
 // screen fills a stripe of it at Fit, a survey its lower left), so rows are not cut
 // evenly but by where the visible entities lie: a sample of them, each counted at the row
 // of its middle, with a little weight on every row for the grid and the clearing.
-std::vector<int> bandRows(const ViewerState& s, const Viewport& vp, int height, int count) {
+std::vector<int> bandRows(const Scene& s, const Viewport& vp, int height, int count) {
     std::vector<const std::vector<EntityReach>*> shown;
     std::size_t visible = 0;
     for (std::size_t gi = 0; gi < s.reach.size() && gi < s.byLayer.size(); ++gi)
@@ -810,8 +580,9 @@ QImage* bandedImage(QPainter& p, const PaintOptions& options) {
 
 // One band (or the whole surface, when `band` is the stage): clears it, then paints the
 // grid and the layers inside it.
-void paintBand(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
-               const PaintOptions& options, const QRectF& band) {
+void paintBand(QPainter& p, const Scene& s, const Viewport& vp, const Palette& colors, const PaintOptions& options,
+               const QRectF& band) {
+    const double W = vp.W, H = vp.H;
     const QRectF stage(0, 0, W, H);
     const bool whole = band == stage;
     p.save();
@@ -829,8 +600,8 @@ void paintBand(QPainter& p, const ViewerState& s, const Palette& colors, double 
         // without a clip, so every way of painting must take the same side.
         if (whole) p.setClipRect(stage);
         const StrokeStyle screen;
-        PaintRun run(p, s, colors.ink, options, Viewport{s.view, s.rotQ, W, H}, screen);
-        if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
+        PaintRun run(p, s, colors.ink, options, vp, screen);
+        run.turned = stageTurn(vp) * run.turned;
         run.setCullBox(whole ? visibleWorld(run.vp) : worldBoxOf(run.vp, band));
         p.setTransform(run.turned);
         run.grid(colors.grid);
@@ -841,16 +612,15 @@ void paintBand(QPainter& p, const ViewerState& s, const Palette& colors, double 
 
 }  // namespace
 
-void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+void paintDrawing(QPainter& p, const Scene& s, const Viewport& vp, const Palette& colors,
                   const PaintOptions& options) {
-    const QRectF stage(0, 0, W, H);
+    const QRectF stage(0, 0, vp.W, vp.H);
     QImage* img = bandedImage(p, options);
-    const int crew = img && s.model ? BandCrew::get().size() : 1;
+    const int crew = img && s.model ? ThreadCrew::get().size() : 1;
     // Bands shorter than this are not worth a thread.
     constexpr int kMinBandRows = 64;
     const std::vector<int> rows =
-        crew > 1 ? bandRows(s, Viewport{s.view, s.rotQ, W, H}, img->height(), std::min(crew, img->height() / kMinBandRows))
-                 : std::vector<int>{};
+        crew > 1 ? bandRows(s, vp, img->height(), std::min(crew, img->height() / kMinBandRows)) : std::vector<int>{};
     if (rows.size() > 2) {
         // Each band gets a painter of its own on an image that shares the pixels: the same
         // size and resolution, so that Qt clips and places everything as on the whole
@@ -863,47 +633,26 @@ void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, doub
             QPainter q(&share);
             q.setRenderHints(~p.renderHints(), false);
             q.setRenderHints(p.renderHints(), true);
-            const QRectF r(0, rows[i], W, rows[i + 1] - rows[i]);
-            paintBand(q, s, colors, W, H, options, r & stage);
+            const QRectF r(0, rows[i], vp.W, rows[i + 1] - rows[i]);
+            paintBand(q, s, vp, colors, options, r & stage);
         };
-        if (BandCrew::get().run(int(rows.size()) - 1, band)) return;
+        if (ThreadCrew::get().run(int(rows.size()) - 1, band)) return;
     }
-    paintBand(p, s, colors, W, H, options, stage);
+    paintBand(p, s, vp, colors, options, stage);
 }
 
-bool hasOverlays(const ViewerState& s) {
-    return s.model && (s.found || (s.showPoints && !s.crdList.empty()) || !s.measPts.empty());
+QTransform stageTurn(const Viewport& vp) {
+    QTransform t;
+    if (vp.rotQ & 3) t.translate(vp.W / 2, vp.H / 2).rotate(-90.0 * (vp.rotQ & 3)).translate(-vp.W / 2, -vp.H / 2);
+    return t;
 }
 
-std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H) {
-    if (!s.model) return std::nullopt;
-    if (!hasOverlays(s)) return zoomLabel(s.view.k);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    p.setClipRect(QRectF(0, 0, W, H));
-    const StrokeStyle screen;
-    PaintRun run(p, s, colors.ink, PaintOptions{}, Viewport{s.view, s.rotQ, W, H}, screen);
-    if (s.rotQ & 3) run.turned.translate(W / 2, H / 2).rotate(-90.0 * (s.rotQ & 3)).translate(-W / 2, -H / 2);
-    run.setCullBox(visibleWorld(run.vp));
-    const QTransform device = p.transform();
-    run.foundBox(colors.amber);
-    run.surveyPoints();
-    p.setTransform(run.turned);
-    run.overlayPath();
-    p.setTransform(device);
-    run.overlayLabels();
-    p.restore();
-    return zoomLabel(s.view.k);
+const QFont& markerFont() {
+    static const QFont f = monoFont(kMarkerFontPx);
+    return f;
 }
 
-std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
-                                 const PaintOptions& options) {
-    paintDrawing(p, s, colors, W, H, options);
-    return paintOverlays(p, s, colors, W, H);
-}
-
-void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style) {
+void paintLayers(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style) {
     if (!s.model) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

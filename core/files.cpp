@@ -1,4 +1,4 @@
-#include "tools/convert/files.h"
+#include "core/files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,28 +120,35 @@ std::string besideThisProgram(const std::string& name, const std::string& instal
     return (dir / installedDir / name).lexically_normal().string();
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err) {
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::string& reason) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        err = path + ": " + std::strerror(errno);
+        reason = std::strerror(errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        err = path + ": not a regular file";
+        reason = "not a regular file";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        err = path + ": " + std::strerror(errno);
+        reason = std::strerror(errno);
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
     reserveMapped(bytes, static_cast<std::size_t>(st.st_size), static_cast<std::size_t>(st.st_size));
     bytes.resize(static_cast<std::size_t>(st.st_size));
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        err = path + ": read failed";
+        reason = "read failed";
         return std::nullopt;
     }
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err) {
+    std::string reason;
+    auto bytes = readFileBytes(path, reason);
+    if (!bytes) err = path + ": " + reason;
     return bytes;
 }
 

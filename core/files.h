@@ -1,4 +1,6 @@
-// Whole-file reading and atomic writing for the command line.
+// Files as the programs read and write them: whole-file reading (the command line, the
+// thumbnailer and the archive index share one reader), output folders, and writing
+// aside and renaming into place, so that a file is either as it was or replaced whole.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,11 @@ bool endsWithAnyCase(const std::string& path, const std::string& tail);
 // second when neither is there, for the message.
 std::string besideThisProgram(const std::string& name, const std::string& installedDir);
 
-// Reads a regular file whole; on failure returns none and sets `err` to a message.
+// Reads a regular file whole; on failure returns none and sets `reason` to why
+// ("No such file or directory", "not a regular file", "read failed").
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path, std::string& reason);
+
+// The same, with the message naming the file: "{path}: {reason}".
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& err);
 
 // Writes the bytes to a temporary file beside `path` and renames it over `path`, so that

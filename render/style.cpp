@@ -1,4 +1,4 @@
-#include "viewer/style.h"
+#include "render/style.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/decimals.h"
-#include "viewer/view.h"
+#include "render/view.h"
 
 using namespace dl;
 

@@ -1,7 +1,7 @@
-// Painting the open drawing: the background grid, every visible layer in the ink colour
-// (dash patterns, arcs, stroke lettering, library symbols or their fallback marker), the
-// overlays of the window (the find bar's box, the surveyed points, the measuring chain),
-// and the zoom label's text.
+// Painting a scene: the background grid and every visible layer in the ink colour (dash
+// patterns, arcs, stroke lettering, library symbols or their fallback marker), on the
+// stage in a view or on a page or image placed by its own numbers. What a window lays
+// over the drawing (a measuring chain, a found text) is the window's.
 #pragma once
 
 #include <array>
@@ -12,8 +12,9 @@
 #include <QList>
 #include <QPainter>
 
-#include "viewer/style.h"
-#include "viewer/viewer_state.h"
+#include "render/style.h"
+#include "render/scene.h"
+#include "render/view.h"
 
 namespace dl {
 
@@ -57,23 +58,21 @@ extern const std::array<LineDash, 5> LT_DASH;
 // The pattern of a line type letter; solid (empty) for letters without one.
 const QList<qreal>& dashPattern(char lineType);
 
-// Clears the surface (W x H logical pixels, the painter already scaled to them) to
-// transparent and, when a drawing is open, paints it in the viewport's view and turn.
-// Returns the zoom label's new text, or none when no drawing is open (the label keeps
-// its text). The painter's state is as it was when this returns.
-std::optional<std::string> paint(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
-                                 const PaintOptions& options = {});
-
-// The two halves of `paint`, for a surface that keeps the drawing of a view and lays
-// the overlays over it anew: `paintDrawing` clears the surface and paints the grid and
-// the visible layers; `paintOverlays` adds the find bar's box, the surveyed points and
-// the measuring chain with its labels, and returns the zoom label's text as `paint`
-// does. One after the other on the same surface, they paint what `paint` paints.
-void paintDrawing(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H,
+// Clears the stage (vp.W x vp.H logical pixels, the painter already scaled to them) to
+// transparent and, when the scene has a drawing, paints the grid and the visible layers
+// in the viewport's view and turn. On an image of its own the stage may be painted in
+// bands of rows on several threads; the pixels are the same. The painter's state is as
+// it was when this returns.
+void paintDrawing(QPainter& p, const Scene& s, const Viewport& vp, const Palette& colors,
                   const PaintOptions& options = {});
-std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H);
-// Whether `paintOverlays` has anything to lay over the drawing.
-bool hasOverlays(const ViewerState& s);
+
+// The stage's frame turned about its centre by the viewport's quarter turns.
+QTransform stageTurn(const Viewport& vp);
+
+// The window's font at the marker labels' size (looked up once: finding a font among the
+// families is slow), and the scale above which markers carry their names.
+const QFont& markerFont();
+inline constexpr double kMarkerLabelMinK = 0.15;
 
 // Where the world lands on a surface other than the stage (a page, an image): the world
 // point `centre` at the device point `at`, `k` device units per foot, the world turned
@@ -86,8 +85,8 @@ struct SurfaceView {
     WorldBox seen;
 };
 
-// Paints the visible layers of the open drawing (no grid, no measuring overlay, nothing
-// cleared) onto the painter's device. The painter's state is as it was when this returns.
-void paintLayers(QPainter& p, const ViewerState& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style);
+// Paints the visible layers of the scene (no grid, nothing cleared) onto the painter's
+// device. The painter's state is as it was when this returns.
+void paintLayers(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style);
 
 }  // namespace dl

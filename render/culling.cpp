@@ -1,4 +1,4 @@
-#include "viewer/culling.h"
+#include "render/culling.h"
 
 #include <algorithm>
 #include <cmath>
