@@ -6,7 +6,6 @@
 #include <exception>
 #include <mutex>
 
-#include "core/reasons.h"
 #include "export/dxf.h"
 #include "export/verify.h"
 
@@ -26,11 +25,7 @@ DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, con
             out.failure = stem + " (verify: " + issues.front().msg + " line " + std::to_string(issues.front().line) + ")";
             out.detail = "line " + std::to_string(issues.front().line) + ": " + issues.front().msg;
         }
-        out.entities = list.size();
-        for (const auto& [key, n] : m.skip) out.skipped += n;
-        out.needPoints = countSkipped(m, SkipReason::PointRef);
-        out.cut = m.pl1Cut;
-        out.leftOut = std::count_if(list.begin(), list.end(), dxfLeavesOut);
+        out.loss = lossOf(m, list);
         out.item = ZipItem{stem + ".dxf", std::move(text)};
     } catch (const std::exception& e) {
         // A drawing that cannot be built or written is left out and listed by its stem.
@@ -87,6 +82,7 @@ std::string batchDoneText(const BatchResult& r, const std::string& path, std::ui
     std::string msg = "batch: " + std::to_string(r.entries.size()) + " DXF \u2192 " + path + " (" +
                       megabytesText(archiveBytes) + " MB)";
     for (std::size_t i = 0; i < r.failures.size(); ++i) msg += (i == 0 ? ", failed: " : ", ") + r.failures[i];
+    for (std::size_t i = 0; i < r.incomplete.size(); ++i) msg += (i == 0 ? ", incomplete: " : ", ") + r.incomplete[i];
     return msg;
 }
 
@@ -96,6 +92,8 @@ namespace {
 struct Finished {
     std::optional<ZipEntry> entry;
     std::optional<std::string> failure;
+    std::optional<std::string> incomplete;
+    DrawingLoss loss;
 };
 
 // Reads the drawing's PL1 and PL2 (when it has one) and converts it; the files are let
@@ -108,7 +106,9 @@ Finished finishDrawing(const DrawingFiles& d, const BatchFileReader& read, const
         const std::optional<BatchFileBytes> pl2 = d.pl2 ? read(*d.pl2) : std::optional<BatchFileBytes>(Bytes());
         o = pl1 && pl2 ? convertDrawing(d.stem, pl1->bytes, pl2->bytes, crd, toggles, work) : unreadableDrawing(d.stem);
     }
-    Finished f{std::nullopt, std::move(o.failure)};
+    Finished f{std::nullopt, std::move(o.failure), std::nullopt, o.loss};
+    if (o.item && !f.failure && verdictOf(o.loss) != DrawingVerdict::Ok)
+        f.incomplete = d.stem + " (" + verdictIssue(o.loss) + ")";
     if (o.item) f.entry = keep ? keep(std::move(*o.item)) : compressEntry(std::move(o.item->name), o.item->data);
     return f;
 }
@@ -128,7 +128,8 @@ public:
         for (; placed_ < slots_.size() && slots_[placed_]; ++placed_) {
             Finished& next = *slots_[placed_];
             if (next.failure) result_.failures.push_back(std::move(*next.failure));
-            if (next.entry) result_.entries.push_back(std::move(*next.entry));
+            if (next.entry) result_.entries.push_back(std::move(*next.entry)), result_.losses.push_back(next.loss);
+            if (next.incomplete) result_.incomplete.push_back(std::move(*next.incomplete));
             slots_[placed_].reset();
             if (progress_ && placed_ + 1 < plan_.size()) progress_(placed_ + 1, plan_.size(), plan_[placed_ + 1].stem);
         }

@@ -40,6 +40,7 @@
 #include "core/drawing_files.h"
 #include "core/model.h"
 #include "core/pool.h"
+#include "export/loss.h"
 #include "export/zip.h"
 
 namespace dl {
@@ -61,12 +62,8 @@ std::vector<DrawingFiles> planBatch(const std::vector<std::string>& names);
 struct DrawingOutcome {
     std::optional<ZipItem> item;
     std::optional<std::string> failure;
-    std::size_t entities = 0;   // in the DXF
-    std::string detail;         // the first verifier issue ("line 12: message"), or why it failed
-    long long skipped = 0;      // records that could not be decoded (the model's skip counters)
-    long long needPoints = 0;   // of them, those that name points neither the PL2 nor the CRD gives
-    bool cut = false;           // the PL1 file stops short of records it announces
-    long long leftOut = 0;      // entities the DXF leaves out: values no reader can place (dxfLeavesOut)
+    std::string detail;   // the first verifier issue ("line 12: message"), or why it failed
+    DrawingLoss loss;     // what the drawing lost on the way (export/loss.h)
 };
 
 // Build, assemble under the toggles, write and verify one drawing. Never throws for a
@@ -79,11 +76,14 @@ DrawingOutcome convertDrawing(const std::string& stem, Bytes pl1, Bytes pl2, con
 // The outcome of a drawing whose files could not be read.
 DrawingOutcome unreadableDrawing(const std::string& stem);
 
-// The batch: archive entries "{stem}.dxf" of the converted drawings and failure texts,
-// both in stem order.
+// The batch: archive entries "{stem}.dxf" of the converted drawings, failure texts, and
+// "{stem} ({what is wrong})" for each converted drawing that is empty or lost records on
+// the way (its DXF is in the entries all the same), all in stem order.
 struct BatchResult {
     std::vector<ZipEntry> entries;
+    std::vector<DrawingLoss> losses;   // of each entry's drawing, in the entries' order
     std::vector<std::string> failures;
+    std::vector<std::string> incomplete;
 };
 
 // The archive of the entries, or an error text for the status line when there is
@@ -103,7 +103,8 @@ std::string batchProgressText(std::size_t i, std::size_t n, const std::string& s
 int batchPercent(std::size_t i, std::size_t n);
 
 // "batch: {count} DXF → {path} ({mb} MB)" and, when there were failures,
-// ", failed: " with the failure texts joined by ", ".
+// ", failed: " with the failure texts joined by ", ", then, when some drawings are
+// empty or damaged, ", incomplete: " with those texts joined likewise.
 std::string batchDoneText(const BatchResult& r, const std::string& path, std::uint64_t archiveBytes);
 
 // A size in MB (bytes / 1,048,576) with one decimal, halves up: "0.3", "1.0".

@@ -6,12 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "export/loss.h"
 #include "export/verify.h"
 
 namespace dl {
 
-// "{label} exported, verified OK ({kb} KB)" with kb = length / 1024 rounded (halves up),
-// or, with issues, "{label}: WARNING {msg} at line {line} — please report" for the first.
-std::string exportNote(const std::string& label, std::size_t textLength, const std::vector<DxfIssue>& issues);
+// With kb = length / 1024 rounded (halves up):
+//   "{label} exported, verified OK ({kb} KB)" for a whole drawing;
+//   "{label}: WARNING {msg} at line {line} — please report" for the first verifier issue;
+//   "{label} written, but the drawing holds nothing to draw ({kb} KB)";
+//   "{label} exported, verified, but incomplete: {what was lost} ({kb} KB)".
+std::string exportNote(const std::string& label, std::size_t textLength, const std::vector<DxfIssue>& issues,
+                       const DrawingLoss& loss);
+
+// Whether the note above calls the DXF a whole copy of the drawing.
+bool exportIsWhole(const std::vector<DxfIssue>& issues, const DrawingLoss& loss);
 
 }  // namespace dl

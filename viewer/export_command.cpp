@@ -4,6 +4,7 @@
 
 #include "export/dxf.h"
 #include "export/export_note.h"
+#include "export/loss.h"
 #include "export/verify.h"
 
 namespace dl {
@@ -11,9 +12,11 @@ namespace dl {
 void exportDxf(Viewer& viewer, const DesktopHost& host) {
     const ViewerState& s = viewer.state;
     if (!s.model) return;
-    const std::string text = toDXF(assembleModel(*s.model, s.toggles), s.model->layers);
+    const std::vector<Entity> list = assembleModel(*s.model, s.toggles);
+    const std::string text = toDXF(list, s.model->layers);
     const QString label = s.baseName + QStringLiteral(".dxf");
-    const QString note = QString::fromStdString(exportNote(label.toStdString(), text.size(), checkDXF(text)));
+    const QString note =
+        QString::fromStdString(exportNote(label.toStdString(), text.size(), checkDXF(text), lossOf(*s.model, list)));
     QPointer<Viewer> v(&viewer);
     deskSaveBytes(host, label, QByteArray::fromStdString(text), QStringLiteral("DXF drawing"), {QStringLiteral("dxf")},
                   [v, label, note](const SaveResult& r) {

@@ -53,13 +53,46 @@ TEST(BatchTexts, Messages) {
     r.failures = {"B", "c (verify: bad number 10=1e-7 line 42)"};
     EXPECT_EQ(batchDoneText(r, "x.zip", 1048576),
               "batch: 2 DXF \u2192 x.zip (1.0 MB), failed: B, c (verify: bad number 10=1e-7 line 42)");
+    r.incomplete = {"A (nothing to draw)"};
+    EXPECT_EQ(batchDoneText(r, "x.zip", 1048576),
+              "batch: 2 DXF \u2192 x.zip (1.0 MB), failed: B, c (verify: bad number 10=1e-7 line 42), "
+              "incomplete: A (nothing to draw)");
 }
 
-TEST(ExportNote, OkAndWarning) {
-    EXPECT_EQ(exportNote("LOT7.dxf", 1535, {}), "LOT7.dxf exported, verified OK (1 KB)");
-    EXPECT_EQ(exportNote("LOT7.dxf", 1536, {}), "LOT7.dxf exported, verified OK (2 KB)");
-    EXPECT_EQ(exportNote("LOT7.dxf", 99, {{42, "bad number 10=1e-7"}, {50, "missing EOF"}}),
-              "LOT7.dxf: WARNING bad number 10=1e-7 at line 42 \u2014 please report");
+// Only a whole drawing whose DXF verified is called verified OK.
+TEST(ExportNote, SaysWhatBecameOfTheDrawing) {
+    const DrawingLoss whole{12, 0, 0, false, 0};
+    DrawingLoss cutAndUnread = whole;
+    cutAndUnread.skipped = 5, cutAndUnread.needPoints = 2, cutAndUnread.cut = true;
+    DrawingLoss emptyAndCut{0, 0, 0, true, 0};
+    DrawingLoss leftOut = whole;
+    leftOut.leftOut = 1;
+    const std::vector<DxfIssue> none, bad{{42, "bad number 10=1e-7"}, {50, "missing EOF"}};
+    const struct {
+        std::size_t length;
+        const std::vector<DxfIssue>& issues;
+        DrawingLoss loss;
+        const char* note;
+        bool whole;
+    } cases[] = {
+        {1535, none, whole, "LOT7.dxf exported, verified OK (1 KB)", true},
+        {1536, none, whole, "LOT7.dxf exported, verified OK (2 KB)", true},
+        {99, bad, whole, "LOT7.dxf: WARNING bad number 10=1e-7 at line 42 \u2014 please report", false},
+        {99, bad, DrawingLoss{}, "LOT7.dxf: WARNING bad number 10=1e-7 at line 42 \u2014 please report", false},
+        {600, none, DrawingLoss{}, "LOT7.dxf written, but the drawing holds nothing to draw (1 KB)", false},
+        {600, none, emptyAndCut, "LOT7.dxf written, but the drawing holds nothing to draw (1 KB)", false},
+        {2048, none, cutAndUnread,
+         "LOT7.dxf exported, verified, but incomplete: 2 records need points the PL2 and CRD files do not give; "
+         "3 records could not be read; the PL1 file stops short (2 KB)", false},
+        {2048, none, leftOut,
+         "LOT7.dxf exported, verified, but incomplete: 1 entity with values no reader can place left out of the "
+         "DXF (2 KB)", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exportNote("LOT7.dxf", c.length, c.issues, c.loss), c.note);
+        EXPECT_EQ(exportIsWhole(c.issues, c.loss), c.whole) << c.note;
+    }
+    EXPECT_EQ(verdictIssue(emptyAndCut), "nothing to draw; the PL1 file stops short");
 }
 
 TEST(BatchConvert, OneDrawingEachWay) {
@@ -90,7 +123,10 @@ TEST(BatchConvert, CrdPointsResolvePointReferences) {
         return std::count(g.begin(), g.end(), test::Group{"0", "LINE"});
     };
     EXPECT_EQ(countLines(convertDrawing("P", Bytes(d.pl1), Bytes(), &crd, {})), 2);
-    EXPECT_EQ(countLines(convertDrawing("P", Bytes(d.pl1), Bytes(), nullptr, {})), 0);
+    const DrawingOutcome without = convertDrawing("P", Bytes(d.pl1), Bytes(), nullptr, {});
+    EXPECT_EQ(countLines(without), 0);
+    EXPECT_EQ(without.loss.needPoints, 2);   // said, not hidden
+    EXPECT_EQ(verdictOf(without.loss), DrawingVerdict::Damaged);
 }
 
 // The whole loop over a selection as a chooser lists it: pairing, order, failures in

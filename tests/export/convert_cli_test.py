@@ -159,11 +159,40 @@ class ConvertCli(unittest.TestCase):
     def test_damaged_angles_give_files_cad_programs_read(self):
         # Arcs and turns of some 10^17 to 10^21 degrees, and arcs whose angles are not
         # numbers: the archive and the single file verify, and ezdxf bounds every entity.
+        # Those no reader can place are left out, and the closing line says so.
         for out in (self.o("damaged.zip"), self.o("damaged.dxf")):
             r = convert("-o", out, *self.f("DAMAGED.PL1", "DAMAGED.PL2"))
-            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+            self.assertRegex(r.stdout, r"incomplete: (DAMAGED \()?\d+ entit(y|ies) with values no reader can place "
+                                       r"left out of the DXF")
             self.assertReadsBack("zip" if out.endswith(".zip") else "dxf", out)
         self.assertEqual(convert("--check", self.o("damaged.dxf")).returncode, 0)
+
+    def test_empty_and_damaged_drawings_are_never_called_verified_ok(self):
+        with open(self.o("EMPTY.PL1"), "wb"):
+            pass
+        with open(self.o("JUNK.PL1"), "wb") as f:
+            f.write(b"This is a letter, not a drawing.\r\n" * 100)
+        points = self.f("POINTS.PL1")   # without its CRD file, its two lines have no ends
+        cases = [
+            ([self.o("EMPTY.PL1")], "empty.dxf", "written, but the drawing holds nothing to draw ("),
+            ([self.o("JUNK.PL1")], "junk.dxf", "written, but the drawing holds nothing to draw ("),
+            (points, "points.dxf",
+             "exported, verified, but incomplete: 2 records need points the PL2 and CRD files do not give ("),
+        ]
+        for inputs, name, said in cases:
+            out = self.o(name)
+            r = convert("-o", out, *inputs)
+            self.assertEqual(r.returncode, 1, name + r.stdout + r.stderr)
+            self.assertTrue(r.stdout.startswith(f"{out} {said}"), r.stdout)
+            self.assertNotIn("verified OK", r.stdout)
+            self.assertReadsBack("dxf", out)   # written all the same
+
+        r = convert("-o", self.o("mixed.zip"), *self.f("LOT7.PL1", "LOT7.PL2"), self.o("EMPTY.PL1"), *points)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertTrue(r.stdout.rstrip().endswith(
+            ", incomplete: EMPTY (nothing to draw), "
+            "POINTS (2 records need points the PL2 and CRD files do not give)"), r.stdout)
 
     def test_check_prints_every_issue(self):
         bad = self.o("crlf.dxf")

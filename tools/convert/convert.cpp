@@ -21,10 +21,11 @@ namespace {
 
 void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
-// 3 when a drawing was left out, else 1 when a DXF did not verify, else 0.
+// 3 when a drawing was left out, else 1 when a DXF did not verify or a drawing is empty or
+// lost records on the way, else 0.
 ExitStatus statusOf(std::size_t drawings, const BatchResult& r) {
     if (r.entries.size() < drawings) return ExitStatus::DrawingFailed;
-    return r.failures.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
+    return r.failures.empty() && r.incomplete.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
 // -o DIR/: each DXF is written into the folder by the worker that made it, as soon as it
@@ -85,8 +86,9 @@ ExitStatus writeSingleDxf(const std::string& out, const std::string& stem, const
         return ExitStatus::UsageOrIo;
     }
     const std::vector<DxfIssue> issues = checkDXF(text);
-    std::cout << exportNote(out, text.size(), issues) << "\n";
-    return issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
+    const DrawingLoss& loss = r.losses.front();
+    std::cout << exportNote(out, text.size(), issues, loss) << "\n";
+    return exportIsWhole(issues, loss) ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ std::string summaryJson(const std::string& stem, const Model& m, Toggles t) {
     out += ", \"meta\": " + countersJson(m.meta);
     out += ", \"stitches\": " + std::to_string(m.stitches.size());
     out += std::string(", \"sheet\": ") + (m.sheetTf ? "true" : "false");
+    out += std::string(", \"cut\": ") + (m.pl1Cut ? "true" : "false");
     return out + "}";
 }
 

@@ -62,38 +62,20 @@ bool unchangedSince(const ManifestRow& before, const ManifestRow& now, const std
            before.options == now.options && fs::is_regular_file(output, ec);
 }
 
-// What the drawing lost, or "": "2 records need points the PL2 and CRD files do not
-// give; 3 records could not be read; the PL1 file stops short".
-std::string lossText(const DrawingOutcome& o) {
-    const auto records = [](long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
-    std::vector<std::string> parts;
-    if (o.needPoints > 0) parts.push_back(records(o.needPoints) + " need points the PL2 and CRD files do not give");
-    if (o.skipped > o.needPoints) parts.push_back(records(o.skipped - o.needPoints) + " could not be read");
-    if (o.leftOut > 0)
-        parts.push_back(std::to_string(o.leftOut) + (o.leftOut == 1 ? " entity" : " entities") +
-                        " with values no reader can place left out of the DXF");
-    if (o.cut) parts.push_back("the PL1 file stops short");
-    std::string text;
-    for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;
-    return text;
-}
-
 // The status and issue of a drawing whose DXF was written. A DXF that does not verify
 // says so first (the issue is the verifier's); then a drawing with nothing to draw, then
 // one that lost records (the issue says what was lost).
 void judge(ManifestRow& row, const DrawingOutcome& o) {
-    const std::string lost = lossText(o);
     if (o.failure) {
         row.status = kStatusNotVerified;
-    } else if (o.entities == 0) {
-        row.status = kStatusEmpty;
-        row.issue = "nothing to draw" + (lost.empty() ? "" : "; " + lost);
-    } else if (!lost.empty()) {
-        row.status = kStatusDamaged;
-        row.issue = lost;
-    } else {
-        row.status = kStatusOk;
+        return;
     }
+    switch (verdictOf(o.loss)) {
+        case DrawingVerdict::Ok: row.status = kStatusOk; return;
+        case DrawingVerdict::Empty: row.status = kStatusEmpty; break;
+        case DrawingVerdict::Damaged: row.status = kStatusDamaged; break;
+    }
+    row.issue = verdictIssue(o.loss);
 }
 
 struct TreeRun {
@@ -131,10 +113,10 @@ std::pair<ManifestRow, bool> TreeRun::convertOne(const TreeDrawing& d) const {
     const CrdPoints points = d.crd.empty() ? CrdPoints() : parseCRD(Bytes(crd.bytes));
     DrawingOutcome o = convertDrawing(d.stem, Bytes(pl1.bytes), Bytes(pl2.bytes), d.crd.empty() ? nullptr : &points,
                                       toggles, build);
-    row.entities = o.entities;
+    row.entities = o.loss.entities;
     row.issue = o.detail;
-    row.skipped = o.skipped;
-    row.cut = o.cut;
+    row.skipped = o.loss.skipped;
+    row.cut = o.loss.cut;
     if (!o.item) {
         row.status = kStatusFailed;
         return {row, false};
