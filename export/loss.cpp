@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/reasons.h"
 #include "export/dxf.h"
 
 namespace dl {
