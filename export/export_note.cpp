@@ -10,7 +10,8 @@ std::string exportNote(const std::string& label, std::size_t textLength, const s
     const std::size_t kb = (2 * textLength + 1024) / 2048;  // halves up: 1,536 characters give 2
     const std::string size = " (" + std::to_string(kb) + " KB)";
     switch (verdictOf(loss)) {
-        case DrawingVerdict::Empty: return label + " written, but the drawing holds nothing to draw" + size;
+        case DrawingVerdict::Empty:
+            return label + " written, but the drawing holds " + verdictIssue(loss) + size;
         case DrawingVerdict::Damaged: return label + " exported, verified, but incomplete: " + lossText(loss) + size;
         case DrawingVerdict::Ok: break;
     }

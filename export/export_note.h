@@ -14,7 +14,7 @@ namespace dl {
 // With kb = length / 1024 rounded (halves up):
 //   "{label} exported, verified OK ({kb} KB)" for a whole drawing;
 //   "{label}: WARNING {msg} at line {line} — please report" for the first verifier issue;
-//   "{label} written, but the drawing holds nothing to draw ({kb} KB)";
+//   "{label} written, but the drawing holds nothing to draw[; {what was lost}] ({kb} KB)";
 //   "{label} exported, verified, but incomplete: {what was lost} ({kb} KB)".
 std::string exportNote(const std::string& label, std::size_t textLength, const std::vector<DxfIssue>& issues,
                        const DrawingLoss& loss);

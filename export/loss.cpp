@@ -20,7 +20,9 @@ DrawingLoss lossOf(const Model& m, const std::vector<Entity>& list) {
 std::string lossText(const DrawingLoss& o) {
     const auto records = [](long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
     std::vector<std::string> parts;
-    if (o.needPoints > 0) parts.push_back(records(o.needPoints) + " need points the PL2 and CRD files do not give");
+    if (o.needPoints > 0)
+        parts.push_back(records(o.needPoints) + (o.needPoints == 1 ? " needs" : " need") +
+                        " points the PL2 and CRD files do not give");
     if (o.skipped > o.needPoints) parts.push_back(records(o.skipped - o.needPoints) + " could not be read");
     if (o.leftOut > 0)
         parts.push_back(std::to_string(o.leftOut) + (o.leftOut == 1 ? " entity" : " entities") +

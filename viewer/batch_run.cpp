@@ -107,7 +107,7 @@ void BatchRun::convert(const QList<IncomingFile>& chosen, std::vector<DrawingFil
     strip_.reset();
     strip_.show();
     converter_ = std::jthread([this, plan = std::move(plan), read = readerOf(chosen), crd = std::move(crd),
-                               toggled = toggles(viewer_.state)](std::stop_token stop) {
+                               toggled = viewer_.state.toggles](std::stop_token stop) {
         const auto progress = [this](std::size_t i, std::size_t n, const std::string& stem) {
             QMetaObject::invokeMethod(this, [this, i, n, stem] { showProgress(i, n, stem); }, Qt::QueuedConnection);
         };

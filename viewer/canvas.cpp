@@ -18,6 +18,9 @@ Canvas::Canvas(Viewer& viewer, QWidget* parent) : QWidget(parent), viewer_(viewe
     setMouseTracking(true);   // the coordinate readout follows the pointer without a button
     // A new list (an opening, a toggle) may sit where the old one was; the count tells them apart.
     connect(&viewer_, &Viewer::assembledChanged, this, [this] { ++assemblies_; });
+    // Every change of the state the viewer announces (a view, a layer, the find bar's box)
+    // is painted here.
+    connect(&viewer_, &Viewer::repaintRequested, this, &Canvas::draw);
     resizeSurface();
 }
 

@@ -377,7 +377,6 @@ void MainWindow::wireViewer() {
     connect(&viewer_, &Viewer::statsChanged, this, [this] { stats_->setLines(viewer_.stats()); });
     connect(&viewer_, &Viewer::layersRebuilt, layers_, &LayerPanel::buildLayerPanel);
     connect(&viewer_, &Viewer::fitRequested, stage_, &DrawingStage::fit);
-    connect(&viewer_, &Viewer::repaintRequested, stage_->canvas(), &Canvas::draw);
     connect(&viewer_, &Viewer::drawingOpened, this, &MainWindow::onDrawingOpened);
     connect(&viewer_, &Viewer::rotationChanged, this,
             [this](int rotQ) { btnRot_->setText(QString::fromStdString(rotLabel(rotQ))); });

@@ -80,7 +80,8 @@ TEST(ExportNote, SaysWhatBecameOfTheDrawing) {
         {99, bad, whole, "LOT7.dxf: WARNING bad number 10=1e-7 at line 42 \u2014 please report", false},
         {99, bad, DrawingLoss{}, "LOT7.dxf: WARNING bad number 10=1e-7 at line 42 \u2014 please report", false},
         {600, none, DrawingLoss{}, "LOT7.dxf written, but the drawing holds nothing to draw (1 KB)", false},
-        {600, none, emptyAndCut, "LOT7.dxf written, but the drawing holds nothing to draw (1 KB)", false},
+        {600, none, emptyAndCut,
+         "LOT7.dxf written, but the drawing holds nothing to draw; the PL1 file stops short (1 KB)", false},
         {2048, none, cutAndUnread,
          "LOT7.dxf exported, verified, but incomplete: 2 records need points the PL2 and CRD files do not give; "
          "3 records could not be read; the PL1 file stops short (2 KB)", false},
@@ -126,7 +127,7 @@ TEST(BatchConvert, CrdPointsResolvePointReferences) {
     const DrawingOutcome without = convertDrawing("P", Bytes(d.pl1), Bytes(), nullptr, {});
     EXPECT_EQ(countLines(without), 0);
     EXPECT_EQ(without.loss.needPoints, 2);   // said, not hidden
-    EXPECT_EQ(verdictOf(without.loss), DrawingVerdict::Damaged);
+    EXPECT_EQ(verdictOf(without.loss), DrawingVerdict::Empty);
 }
 
 // The whole loop over a selection as a chooser lists it: pairing, order, failures in

@@ -71,11 +71,14 @@ class ConvertCli(unittest.TestCase):
         out = self.o("all.zip")
         r = convert("-o", out, *self.f("SAMPLE.PL1", "SAMPLE.PL2", "SAMPLE.CRD", "LOT7.PL1", "LOT7.PL2",
                                        "POINTS.PL1", "POINTS.CRD"))
-        self.assertEqual(r.returncode, 0, r.stderr)
+        # The last CRD file named serves every drawing of a batch: SAMPLE's lines between
+        # its own points are lost, and the closing line says so.
+        self.assertEqual(r.returncode, 1, r.stderr)
         size = os.path.getsize(out)
         tenths = (20 * size + 1048576) // 2097152   # MB with one decimal, halves up
         mb = f"{tenths // 10}.{tenths % 10}"
-        self.assertEqual(r.stdout, f"batch: 3 DXF \u2192 {out} ({mb} MB)\n")
+        self.assertEqual(r.stdout, f"batch: 3 DXF \u2192 {out} ({mb} MB), incomplete: "
+                                   "SAMPLE (6 records need points the PL2 and CRD files do not give)\n")
         self.assertEqual(r.stderr, "")   # no progress lines: stderr is not a terminal
         self.assertReadsBack("zip", out)
         with zipfile.ZipFile(out) as z:
@@ -101,7 +104,7 @@ class ConvertCli(unittest.TestCase):
 
     def test_folder_of_dxf_files(self):
         folder = self.o("folder")   # made by the converter
-        r = convert("-o", folder + "/", *self.f("LOT7.PL1", "LOT7.PL2", "SAMPLE.PL1", "SAMPLE.PL2"))
+        r = convert("-o", folder + "/", *self.f("LOT7.PL1", "LOT7.PL2", "SAMPLE.PL1", "SAMPLE.PL2", "SAMPLE.CRD"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(r.stdout.startswith(f"batch: 2 DXF \u2192 {folder}/ ("), r.stdout)
         self.assertEqual(sorted(os.listdir(folder)), ["LOT7.dxf", "SAMPLE.dxf"])
@@ -130,7 +133,8 @@ class ConvertCli(unittest.TestCase):
         archive, dxf, report, folderReport = runs[0]
         self.assertEqual(list(dxf), ["DAMAGED.dxf", "LOT7.dxf", "POINTS.dxf", "SAMPLE.dxf", "TINY.dxf"])
         self.assertRegex(report, r"^batch: 5 DXF \u2192 OUT \(\d+\.\d MB\), failed: BROKEN, "
-                                 r"TINY \(verify: bad number 10=1e-7 line \d+\)\n$")
+                                 r"TINY \(verify: bad number 10=1e-7 line \d+\), incomplete: DAMAGED \(\d+ "
+                                 r"entities with values no reader can place left out of the DXF\)\n$")
         self.assertEqual(folderReport.split(" (")[0], "batch: 5 DXF \u2192 OUT")
         with zipfile.ZipFile(self.o("j4.zip")) as z:
             self.assertEqual(z.namelist(), list(dxf))
@@ -176,9 +180,10 @@ class ConvertCli(unittest.TestCase):
         points = self.f("POINTS.PL1")   # without its CRD file, its two lines have no ends
         cases = [
             ([self.o("EMPTY.PL1")], "empty.dxf", "written, but the drawing holds nothing to draw ("),
-            ([self.o("JUNK.PL1")], "junk.dxf", "written, but the drawing holds nothing to draw ("),
-            (points, "points.dxf",
-             "exported, verified, but incomplete: 2 records need points the PL2 and CRD files do not give ("),
+            ([self.o("JUNK.PL1")], "junk.dxf",
+             "written, but the drawing holds nothing to draw; the PL1 file stops short ("),
+            (points, "points.dxf", "written, but the drawing holds nothing to draw; "
+                                   "2 records need points the PL2 and CRD files do not give ("),
         ]
         for inputs, name, said in cases:
             out = self.o(name)
@@ -192,7 +197,7 @@ class ConvertCli(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertTrue(r.stdout.rstrip().endswith(
             ", incomplete: EMPTY (nothing to draw), "
-            "POINTS (2 records need points the PL2 and CRD files do not give)"), r.stdout)
+            "POINTS (nothing to draw; 2 records need points the PL2 and CRD files do not give)"), r.stdout)
 
     def test_check_prints_every_issue(self):
         bad = self.o("crlf.dxf")

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 
 #include "export/dxf.h"
 #include "export/verify.h"
+#include "tools/convert/printable.h"
 
 namespace dl {
 namespace {
@@ -99,6 +101,25 @@ TEST(DxfVerifier, DamagedTextsAreReportedWithinTheText) {
             ASSERT_LE(i.line, lines);
         }
     }
+}
+
+// What the command line prints of text from files: nothing a terminal would take as a
+// command, and nothing that breaks a line of tab-separated fields.
+TEST(PrintableText, EscapesEveryControlAndKeepsEveryCharacter) {
+    const struct {
+        const char* what;
+        std::string_view in;
+        const char* out;
+    } cases[] = {
+        {"plain text", "LOT 7 N 86^58'48\" W", "LOT 7 N 86^58'48\" W"},
+        {"tab, return, line feed, escape, DEL", "a\tb\rc\nd\x1b[2Je\x7f", "a\\tb\\rc\\x0ad\\x1b[2Je\\x7f"},
+        {"letters beyond ASCII kept", "CAF\xC3\x89 \xE2\x82\xAC 50\xC2\xB0", "CAF\xC3\x89 \xE2\x82\xAC 50\xC2\xB0"},
+        {"C1 controls in UTF-8", "a\xC2\x9B" "2Jb\xC2\x85", "a\\xc2\\x9b2Jb\\xc2\\x85"},
+        {"C1 bytes outside UTF-8", "a\x9B" "2J\x80", "a\\x9b2J\\x80"},
+        {"other bytes outside UTF-8 kept", "\xE9t\xE9", "\xE9t\xE9"},
+        {"a sequence cut short", "\xE2\x82", "\xE2\\x82"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.what;
 }
 
 }  // namespace

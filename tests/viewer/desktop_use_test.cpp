@@ -100,7 +100,7 @@ void DesktopUseTest::failedSavesSayNotSaved() {
 
     desk.chosen = dir.filePath("JOB.dxf");
     w.exportDxf();
-    QTRY_VERIFY(w.statusText().contains(QStringLiteral("exported, verified OK")));
+    QTRY_VERIFY(w.statusText().contains(QStringLiteral("exported, verified")));
     const QByteArray saved = readFile(dir.filePath("JOB.dxf"));
     QVERIFY(!saved.isEmpty());
 

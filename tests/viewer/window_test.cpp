@@ -514,7 +514,10 @@ void WindowTest::exportDxf() {
     const QByteArray dxf = readFile(path);
     QVERIFY(dxf.contains("\nENTITIES\n") && dxf.endsWith("\nEOF\n"));
     const qsizetype kb = (2 * dxf.size() + 1024) / 2048;
-    QCOMPARE(w.statusText(), path + QStringLiteral(" exported, verified OK (%1 KB)").arg(kb));
+    // The job's drawing lost a record on the way, and the note says so.
+    QCOMPARE(w.statusText(), path + QStringLiteral(" exported, verified, but incomplete: 1 record needs points the "
+                                                   "PL2 and CRD files do not give (%1 KB)")
+                                        .arg(kb));
     QCOMPARE(desk.commands.last(), QStringLiteral("save_file"));
 
     // A failed write says so, with the host's reason.
@@ -554,8 +557,11 @@ void WindowTest::batchToZip() {
     const QByteArray archive = readFile(zip);
     QVERIFY(archive.startsWith("PK\x03\x04"));
     QVERIFY(archive.contains("A.dxf") && archive.contains("c.dxf") && !archive.contains("B.dxf"));
+    // Without its PL2 file, c also loses a record whose text is there.
+    const QString noPoints = QStringLiteral("1 record needs points the PL2 and CRD files do not give");
     QCOMPARE(shown, (QStringList{"batch 1/2: A\u2026", "batch 2/2: c\u2026",
-                                 "batch: 2 DXF \u2192 " + zip + " (0.0 MB)"}));
+                                 "batch: 2 DXF \u2192 " + zip + " (0.0 MB), incomplete: A (" + noPoints + "), c (" +
+                                     noPoints + "; 1 record could not be read)"}));
     QCOMPARE(fills, (QList<int>{0, 50, -1}));
     QCOMPARE(askedBefore, (QList<qsizetype>{1, 1, 1}));   // the archive's name came before any work
     QCOMPARE(desk.dialogNames, QStringList{"pl-dxf.zip"});
@@ -594,8 +600,9 @@ void WindowTest::batchFailures() {
     QCOMPARE(desk.dialogNames.size(), 1);
     QVERIFY(!QFile::exists(dir.filePath("x.zip")));
     const QString zip = dir.filePath("some.zip");
-    QCOMPARE(run({good, bad, gone}, zip).last(),
-             "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD, GONE");
+    const QString lost = QStringLiteral(", incomplete: JOB (1 record needs points the PL2 and CRD files do not give; "
+                                        "1 record could not be read)");
+    QCOMPARE(run({good, bad, gone}, zip).last(), "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD, GONE" + lost);
     // A cancelled save dialog converts nothing; failed saves hide the strip and say what
     // became of the archive.
     QCOMPARE(run({good}, std::nullopt), (QStringList{"batch: cancelled" + kDash + "nothing written"}));
@@ -608,9 +615,9 @@ void WindowTest::batchFailures() {
     w.startBatch({good});
     w.startBatch({bad, good});
     for (int i = 0; i < 500 && shown.size() < 5; ++i) QTest::qWait(10);
-    QCOMPARE(shown, (QStringList{"batch 1/1: JOB\u2026", "batch: 1 DXF \u2192 " + zip + " (0.0 MB)",
+    QCOMPARE(shown, (QStringList{"batch 1/1: JOB\u2026", "batch: 1 DXF \u2192 " + zip + " (0.0 MB)" + lost,
                                  "batch 1/2: BAD\u2026", "batch 2/2: JOB\u2026",
-                                 "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD"}));
+                                 "batch: 1 DXF \u2192 " + zip + " (0.0 MB), failed: BAD" + lost}));
 }
 
 // The CRD points in force when a batch starts resolve its drawings' point references,

@@ -1,28 +1,20 @@
+// Updating the archive index from a folder tree: each drawing's files read and hashed,
+// unchanged drawings passed over, changed ones built and their texts, place and points
+// written anew, drawings no longer there dropped.
 #include "archive/index.h"
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <string_view>
-#include <thread>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "archive/index_schema.h"
 #include "archive/index_sql.h"
 #include "core/drawn_texts.h"
 #include "core/files.h"
@@ -301,159 +293,6 @@ bool sameInputs(const IndexedRow& r, const TreeDrawing& d, const DrawingInputs& 
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-
-namespace {
-
-// Values longer than this are refused as they are read: no text, path or page of the
-// index comes near it, and a hostile file could otherwise have a search hold gigabytes.
-constexpr int kLargestValue = 1 << 24;
-
-// One update at a time. Updates of the same index from two processes would each decide
-// from rows that the other is changing (two rows for one path, two schemas made in one
-// blank file), so an update holds a lock on the database file from before it opens it
-// until it has closed it, on a byte that SQLite never locks (it locks the 512 bytes from
-// 1 GiB on). Readers do not take it: they read what the running update has committed so
-// far. It is a lock of the open file (an open-file-description lock), not of the process
-// as SQLite's own are: SQLite drops every lock the process holds on the file whenever it
-// unlocks it, so a process lock would be gone at the first commit. Like SQLite's, such a
-// lock holds on network file systems too.
-constexpr off_t kUpdateLockByte = 0x40000000 + 512;
-
-// Whether the lock was taken (false: another process holds it); true too where the file
-// system keeps no locks.
-bool tryUpdateLock(int fd) {
-#ifdef F_OFD_SETLK
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kUpdateLockByte;
-    lock.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-#else
-    // BSD locks are kept apart from SQLite's POSIX locks.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-#endif
-    return errno != EACCES && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-}
-
-int lockForUpdate(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;   // SQLite says why the file cannot be written
-    const auto deadline = std::chrono::steady_clock::now() + kUpdateWait;
-    while (!tryUpdateLock(fd)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            throw IndexError(path + ": the index is being updated by another process");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return fd;
-}
-
-// dl_holds(text, words): whether the text holds every word (folded, joined by spaces) as
-// searches compare them (archive/index_query.h).
-void holdsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const auto* words = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    if (!text || !words) {
-        sqlite3_result_int(ctx, 0);
-        return;
-    }
-    std::vector<std::string> list;
-    std::string_view rest(words, static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
-    while (!rest.empty()) {
-        const std::size_t space = rest.find(' ');
-        if (space != 0) list.emplace_back(rest.substr(0, space));
-        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-    }
-    const std::string folded = foldForSearch({text, static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))});
-    sqlite3_result_int(ctx, holdsAll(folded, list) ? 1 : 0);
-}
-
-}  // namespace
-
-IndexDb::IndexDb(const std::string& path, Mode mode) : path_(path) {
-    std::error_code ec;
-    if (mode == Mode::Read && !std::filesystem::exists(path, ec))
-        throw IndexError(path + ": no such archive index (make one with --index)");
-    if (std::filesystem::is_directory(path, ec)) throw IndexError(path + ": a folder, not an archive index");
-    if (mode == Mode::Update) updateLock_ = lockForUpdate(path);
-    try {
-        open(mode);
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
-IndexDb::~IndexDb() { close(); }
-
-void IndexDb::close() {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    if (updateLock_ >= 0) ::close(updateLock_);
-    updateLock_ = -1;
-}
-
-void IndexDb::open(Mode mode) {
-    // A reader opens the file for writing too (where it may) but runs no statement that
-    // writes (query_only). An update that was killed or interrupted leaves its rollback
-    // journal beside the file, and the first reader to come rolls the file back to the
-    // last drawing committed; a connection opened read-only could not, and would fail
-    // until the next update. The journal stays a rollback journal, not a write-ahead log:
-    // a write-ahead log needs shared memory beside the file, which network file systems
-    // and read-only folders (an index shared from a server) cannot give its readers.
-    const int flags = mode == Mode::Read ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        throw IndexError(path_ + ": cannot be opened — " + msg);
-    }
-    // The file may come from anywhere: its schema is not trusted to run functions,
-    // statements that could corrupt it are refused, triggers and views do not run (the
-    // index has none of the first, and reads none of the second itself), and no value
-    // read may be larger than kLargestValue.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLargestValue);
-    sqlite3_busy_timeout(db_, 5000);
-    sqlite3_create_function_v2(db_, "dl_holds", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
-                               holdsFunction, nullptr, nullptr, nullptr);
-    if (mode == Mode::Read) exec(*this, "PRAGMA query_only = ON");
-
-    std::int64_t appId = 0;
-    try {
-        appId = pragmaValue(*this, "PRAGMA application_id");
-    } catch (const SqlError& e) {
-        if (e.code == SQLITE_NOTADB) throw IndexError(path_ + ": not an archive index (not an SQLite database)");
-        if (sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK)
-            throw IndexError(path_ + ": an update of the index was interrupted, and it cannot be rolled back "
-                                     "without write access to the file and its folder");
-        throw;
-    }
-    if (appId == kIndexApplicationId) {
-        const std::int64_t version = pragmaValue(*this, "PRAGMA user_version");
-        if (version != kIndexSchemaVersion)
-            throw IndexError(path_ + ": an archive index of schema " + std::to_string(version) +
-                             "; this program reads schema " + std::to_string(kIndexSchemaVersion));
-        if (!index_schema::isOurs(*this))
-            throw IndexError(path_ + ": not an archive index (its tables are not the ones this program makes)");
-        return;
-    }
-    const bool blank = appId == 0 && pragmaValue(*this, "SELECT count(*) FROM sqlite_schema") == 0;
-    if (!blank) throw IndexError(path_ + ": not an archive index (another program's SQLite database)");
-    if (mode == Mode::Read) throw IndexError(path_ + ": not an archive index (an empty database)");
-    Transaction tx(*this);
-    index_schema::create(*this);
-    // Constants of this program, not values from outside: PRAGMA takes no parameters.
-    exec(*this, ("PRAGMA application_id = " + std::to_string(kIndexApplicationId)).c_str());
-    exec(*this, ("PRAGMA user_version = " + std::to_string(kIndexSchemaVersion)).c_str());
-    tx.commit();
-}
-
 IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
     IndexStats st;
     CrdFiles crds;
@@ -536,130 +375,6 @@ IndexStats updateIndex(IndexDb& db, const std::vector<TreeDrawing>& drawings) {
     exec(db, "DELETE FROM point_files WHERE id NOT IN (SELECT point_file FROM drawings WHERE point_file IS NOT NULL)");
     tx.commit();
     return st;
-}
-
-int indexedDrawingCount(const IndexDb& db) { return static_cast<int>(pragmaValue(db, "SELECT count(*) FROM drawings")); }
-
-namespace {
-
-// A search's time budget: SQLite asks, every 100 steps of a statement's program, whether
-// to go on, and stops it (SQLITE_INTERRUPT) once the budget is spent.
-class SearchBudget {
-public:
-    explicit SearchBudget(const IndexDb& db)
-        : db_(db.handle()), deadline_(std::chrono::steady_clock::now() + db.searchTimeBudget()) {
-        sqlite3_progress_handler(db_, 100, &SearchBudget::spent, this);
-    }
-    ~SearchBudget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-    SearchBudget(const SearchBudget&) = delete;
-    SearchBudget& operator=(const SearchBudget&) = delete;
-
-private:
-    static int spent(void* self) {
-        return std::chrono::steady_clock::now() >= static_cast<SearchBudget*>(self)->deadline_ ? 1 : 0;
-    }
-    sqlite3* db_;
-    std::chrono::steady_clock::time_point deadline_;
-};
-
-[[noreturn]] void tookTooLong(const IndexDb& db) {
-    const auto ms = db.searchTimeBudget().count();
-    throw QueryError("the search took too long (more than " + std::to_string(ms / 1000) + "." +
-                     std::to_string(ms % 1000 / 100) + " s) and was given up; search for more or longer words");
-}
-
-// Every step of a search's statement, under its time budget: `row` takes each row.
-template <typename Row>
-void stepWithinBudget(const IndexDb& db, Stmt& s, Row row) {
-    const SearchBudget budget(db);
-    try {
-        while (s.step()) row();
-    } catch (const SqlError& e) {
-        if (e.code == SQLITE_INTERRUPT) tookTooLong(db);
-        throw;
-    }
-}
-
-// The full-text index finds the candidates, best first; the words with punctuation are
-// then looked for in each as typed (dl_holds).
-constexpr const char* kMatchingTexts =
-    "SELECT d.path, d.rel, t.text, t.x, t.y FROM text_search "
-    "JOIN texts t ON t.id = text_search.rowid JOIN drawings d ON d.id = t.drawing "
-    "WHERE text_search MATCH ?1 AND (?3 = '' OR dl_holds(t.text, ?3)) "
-    "ORDER BY text_search.rank, d.path, t.id LIMIT ?2";
-// Without a letter or digit to look up, every text is read.
-constexpr const char* kHoldingTexts =
-    "SELECT d.path, d.rel, t.text, t.x, t.y FROM texts t JOIN drawings d ON d.id = t.drawing "
-    "WHERE dl_holds(t.text, ?3) ORDER BY d.path, t.id LIMIT ?2";
-
-}  // namespace
-
-std::vector<TextHit> searchText(const IndexDb& db, const std::string& query, int limit, QuerySyntax syntax) {
-    const TextQuery q = translateQuery(query, syntax);
-    std::string words;
-    for (const std::string& w : q.literals) words += (words.empty() ? "" : " ") + w;
-    Stmt s(db, q.match.empty() ? kHoldingTexts : kMatchingTexts);
-    if (!q.match.empty()) s.bind(1, q.match);
-    s.bind(2, std::int64_t{limit}).bind(3, words);
-    std::vector<TextHit> hits;
-    try {
-        stepWithinBudget(db, s, [&] { hits.push_back({s.text(0), s.text(1), s.text(2), s.real(3), s.real(4)}); });
-    } catch (const SqlError& e) {
-        // A plain error while matching a full-text query is the query's: its syntax, or
-        // a column it names. A plain-text search is always valid syntax.
-        if (syntax != QuerySyntax::FullText || e.code != SQLITE_ERROR) throw;
-        std::string why = sqlite3_errmsg(db.handle());
-        if (why.rfind("fts5: ", 0) == 0) why.erase(0, 6);
-        throw QueryError("the search text is not a valid query (" + why + ")");
-    }
-    return hits;
-}
-
-std::vector<NearHit> drawingsNear(const IndexDb& db, double north, double east, double radius) {
-    std::vector<NearHit> hits;
-    if (!std::isfinite(north) || !std::isfinite(east) || !std::isfinite(radius) || radius < 0) return hits;
-    // The R*Tree keeps its boxes as 32-bit floats rounded outwards, so it never misses a
-    // drawing; the exact distance comes from the drawing's own extents.
-    Stmt s(db,
-           "SELECT d.path, d.rel, d.minx, d.miny, d.maxx, d.maxy FROM drawing_extents e JOIN drawings d ON d.id = e.id "
-           "WHERE e.maxx >= ?1 AND e.minx <= ?2 AND e.maxy >= ?3 AND e.miny <= ?4");
-    s.bind(1, east - radius).bind(2, east + radius).bind(3, north - radius).bind(4, north + radius);
-    stepWithinBudget(db, s, [&] {
-        const double minx = s.real(2), miny = s.real(3), maxx = s.real(4), maxy = s.real(5);
-        const double dx = std::max({minx - east, 0.0, east - maxx});
-        const double dy = std::max({miny - north, 0.0, north - maxy});
-        const double dist = std::hypot(dx, dy);
-        if (dist <= radius) hits.push_back({s.text(0), s.text(1), dist});
-    });
-    std::sort(hits.begin(), hits.end(), [](const NearHit& a, const NearHit& b) {
-        return a.distance != b.distance ? a.distance < b.distance : a.path < b.path;
-    });
-    return hits;
-}
-
-std::optional<TreeDrawing> indexedDrawing(const IndexDb& db, const std::string& path, std::string& why) {
-    Stmt s(db, "SELECT rel, pl2_size IS NOT NULL, crd_path FROM drawings WHERE path = ?1");
-    s.bind(1, path);
-    if (!s.step()) {
-        why = path + ": not in the archive index";
-        return std::nullopt;
-    }
-    const std::string rel = s.text(0);
-    const bool hadPl2 = s.int64(1) != 0;
-    const std::string crd = s.optText(2).value_or("");
-    const auto gone = [&why](const std::string& file) {
-        why = file + ": no longer where the archive index found it";
-        return std::nullopt;
-    };
-    std::optional<TreeDrawing> d = drawingOf(path);
-    if (!d) return gone(path);
-    if (hadPl2 && d->pl2.empty()) return gone((std::filesystem::path(path).parent_path() / (d->stem + ".PL2")).string());
-    std::error_code ec;
-    if (!crd.empty() && !std::filesystem::is_regular_file(crd, ec)) return gone(crd);
-    d->rel = rel;
-    if (!hadPl2) d->pl2.clear();
-    d->crd = crd;
-    return d;
 }
 
 }  // namespace dl
