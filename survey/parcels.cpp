@@ -353,6 +353,7 @@ std::vector<int> joinEndsToSides(Work& w, double tol) {
     for (std::size_t n = 0; n < w.nodes.size(); ++n) {
         degree[n] = int(atNode[n].size());
         if (atNode[n].empty()) continue;
+        if (w.overBudget()) return {};
         const Pt p = w.nodes[n];
         int bestEdge = -1;
         double bestD = tol;
@@ -403,24 +404,24 @@ std::vector<std::string> openOutlines(const Work& w, const std::vector<int>& deg
             if (degree[n] == 1) loose[e.layer].push_back(w.nodes[n]);
     std::vector<std::string> notes;
     for (auto& [layer, ends] : loose) {
+        // The nearest two ends first; the ends of one layer are few, and past a few
+        // hundred the message would say nothing more.
+        if (ends.size() > 400) ends.resize(400);
+        std::vector<std::pair<double, std::pair<std::size_t, std::size_t>>> pairs;
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            for (std::size_t j = i + 1; j < ends.size(); ++j) pairs.push_back({dist(ends[i], ends[j]), {i, j}});
+        std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> gaps;
         std::vector<bool> used(ends.size(), false);
-        // Greedy nearest pairs; the ends of one layer are few.
-        if (ends.size() > 2000) ends.resize(2000);
-        for (std::size_t i = 0; i < ends.size(); ++i) {
-            if (used[i]) continue;
-            std::size_t best = ends.size();
-            for (std::size_t j = i + 1; j < ends.size(); ++j)
-                if (!used[j] && (best == ends.size() || dist(ends[i], ends[j]) < dist(ends[i], ends[best]))) best = j;
-            used[i] = true;
-            if (best == ends.size()) {
-                gaps.push_back("an open end near " + where(ends[i]));
-                continue;
-            }
-            used[best] = true;
-            const Pt mid{(ends[i].x + ends[best].x) / 2, (ends[i].y + ends[best].y) / 2};
-            gaps.push_back(fixedDecimals(dist(ends[i], ends[best]), 2) + " ft near " + where(mid));
+        for (const auto& [gap, ij] : pairs) {
+            const auto [i, j] = ij;
+            if (used[i] || used[j]) continue;
+            used[i] = used[j] = true;
+            const Pt mid{(ends[i].x + ends[j].x) / 2, (ends[i].y + ends[j].y) / 2};
+            gaps.push_back(fixedDecimals(gap, 2) + " ft near " + where(mid));
         }
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            if (!used[i]) gaps.push_back("an open end near " + where(ends[i]));
         const auto def = m.layers.find(layer);
         const std::string name = def != m.layers.end() && !def->second.name.empty() ? def->second.name : std::to_string(layer);
         std::string note = gaps.size() == 1 ? "1 outline on " + name + " is not closed: gap of "
