@@ -272,23 +272,27 @@ public:
         }
         return true;
     }
-    // The pairs of chords that share a cell: what finding their crossings must look at.
+    // The pairs of sides that share a cell: what finding their crossings must look at.
+    // The chords of one arc follow one another and do not cross, so they count once.
     std::size_t pairsToTest() const {
         std::size_t n = 0;
-        for (const auto& [k, v] : cells_) n += v.size() * (v.size() - 1) / 2;
+        for (const auto& [k, v] : cells_) {
+            std::size_t sides = 0;
+            for (std::size_t i = 0; i < v.size(); ++i) sides += i == 0 || chords_[v[i]].edge != chords_[v[i - 1]].edge;
+            n += sides * (sides - 1) / 2;
+        }
         return n;
     }
-    // The chords with a part within `reach` of p (reach no wider than a cell).
+    // The chords with a part within `reach` of p (reach no wider than a cell); a chord
+    // in several of the cells looked at is visited once for each.
     template <typename Visit>
     void near(Pt p, Visit visit) const {
         const auto cx = cellOf(p.x), cy = cellOf(p.y);
-        std::set<int> seen;
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
                 const auto it = cells_.find(key(cx + dx, cy + dy));
                 if (it == cells_.end()) continue;
-                for (const int i : it->second)
-                    if (seen.insert(i).second) visit(chords_[i]);
+                for (const int i : it->second) visit(chords_[i]);
             }
     }
 
@@ -671,8 +675,10 @@ ParcelResult findParcels(const Model& m, const std::vector<Entity>& list, const 
     const double tol = o.tolerance > 0 && std::isfinite(o.tolerance) ? o.tolerance : 0.01;
     Work w;
     collectEdges(w, m, list, std::set<int>(o.layers.begin(), o.layers.end()), tol);
-    // Steps of work allowed: some hundreds per side of the line work, whatever its shape.
-    w.budget = 400 * (w.edges.size() + 1) + 1'000'000;
+    // Steps of work allowed: some hundreds per chord of the line work, whatever its shape.
+    std::size_t chords = 0;
+    for (const Edge& e : w.edges) chords += std::size_t(piecesOf(e, tol));
+    w.budget = 400 * (chords + 1) + 1'000'000;
     const std::string refused = "the line work on the chosen layers crosses itself too often to find parcels in bounded time";
     const std::vector<int> degree = joinEndsToSides(w, tol);
     if (w.overBudget() || (degree.empty() && !w.nodes.empty())) {
