@@ -672,7 +672,7 @@ std::optional<std::string> nameOf(const Face& f, Pt centroid, const std::vector<
 
 ParcelResult findParcels(const Model& m, const std::vector<Entity>& list, const ParcelOptions& o) {
     ParcelResult r;
-    const double tol = o.tolerance > 0 && std::isfinite(o.tolerance) ? o.tolerance : 0.01;
+    const double tol = o.tolerance > 0 && std::isfinite(o.tolerance) ? std::clamp(o.tolerance, kMinTolerance, kMaxTolerance) : 0.01;
     Work w;
     collectEdges(w, m, list, std::set<int>(o.layers.begin(), o.layers.end()), tol);
     // Steps of work allowed: some hundreds per chord of the line work, whatever its shape.

@@ -51,6 +51,8 @@ struct ParcelResult {
 };
 
 constexpr double kSquareFeetPerAcre = 43560;
+// The snap tolerances the work takes (feet); others are brought within them.
+constexpr double kMinTolerance = 0.0001, kMaxTolerance = 100;
 
 // Whether a layer's name says it holds boundaries, lots, parcels, rights of way (ROW) or
 // easements; letter case plays no part.

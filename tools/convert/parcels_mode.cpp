@@ -83,8 +83,9 @@ std::vector<SurveyPoint> surveyPointsOf(const Inputs& in) {
 
 std::optional<ParcelInputs> parcelsOfFiles(const std::vector<std::string>& files, Toggles toggles, const ParcelArgs& args) {
     double tolerance = 0.01;
-    if (args.tolerance && !(tolerance = positiveNumber(*args.tolerance).value_or(0))) {
-        complain("--tolerance takes feet, a positive number, not \"" + *args.tolerance + "\"");
+    if (args.tolerance && (!(tolerance = positiveNumber(*args.tolerance).value_or(0)) || tolerance < kMinTolerance ||
+                           tolerance > kMaxTolerance)) {
+        complain("--tolerance takes feet, a number from 0.0001 to 100, not \"" + *args.tolerance + "\"");
         return std::nullopt;
     }
     std::string err;
