@@ -422,14 +422,14 @@ std::vector<std::string> openOutlines(const Work& w, const std::vector<int>& deg
             if (used[i] || used[j]) continue;
             used[i] = used[j] = true;
             const Pt mid{(ends[i].x + ends[j].x) / 2, (ends[i].y + ends[j].y) / 2};
-            gaps.push_back(fixedDecimals(gap, 2) + " ft near " + where(mid));
+            gaps.push_back("gap of " + fixedDecimals(gap, 2) + " ft near " + where(mid));
         }
         for (std::size_t i = 0; i < ends.size(); ++i)
             if (!used[i]) gaps.push_back("an open end near " + where(ends[i]));
         const auto def = m.layers.find(layer);
         const std::string name = def != m.layers.end() && !def->second.name.empty() ? def->second.name : std::to_string(layer);
-        std::string note = gaps.size() == 1 ? "1 outline on " + name + " is not closed: gap of "
-                                            : std::to_string(gaps.size()) + " outlines on " + name + " are not closed: gaps of ";
+        std::string note = gaps.size() == 1 ? "1 outline on " + name + " is not closed: "
+                                            : std::to_string(gaps.size()) + " outlines on " + name + " are not closed: ";
         for (std::size_t i = 0; i < gaps.size(); ++i) note += (i ? "; " : "") + gaps[i];
         notes.push_back(note);
     }
@@ -707,6 +707,7 @@ ParcelResult findParcels(const Model& m, const std::vector<Entity>& list, const 
         for (const Face& f : *faces) {
             Parcel p;
             p.courses = coursesOfRing(f.shell, w, grid);
+            if (p.courses.empty()) continue;
             startNorthWest(p.courses);
             p.area = areaOf(p.courses);
             for (const auto& hole : f.holes) p.area -= std::fabs(areaOf(coursesOfRing(hole, w, grid)));

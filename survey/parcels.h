@@ -35,7 +35,7 @@ struct Parcel {
     std::string name;              // the lot label inside it, or its number
     std::string drawing;           // filled in by callers that work on several
     std::vector<Course> courses;   // clockwise, from the most north-westerly corner
-    double area = 0;               // square feet, exact for curved sides
+    double area = 0;               // square feet, exact for curved sides, less any island inside
     double perimeter = 0;
     Pt centroid;
 };

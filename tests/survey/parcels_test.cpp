@@ -44,7 +44,7 @@ TEST(Parcels, PlatByTolerance) {
         // Too tight for the short side: lots 1 and 2 are one face, named by the label
         // nearer its centroid.
         {0.001, {{"LOT 2", 31500}, {"LOT 3", kLot3}, {"10' UTILITY ESMT", 2000}},
-         {"2 outlines on LOTS are not closed: gaps of 0.50 ft near N 1300.00 E 1099.75; an open end near N 1000.00 E 1100.00"}},
+         {"2 outlines on LOTS are not closed: gap of 0.50 ft near N 1300.00 E 1099.75; an open end near N 1000.00 E 1100.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tolerance);
@@ -121,8 +121,9 @@ TEST(Parcels, LayerNames) {
     EXPECT_EQ(err, "no layer \"ROADS\" in the drawing");
 }
 
-// Model-made line work: a circle is a parcel of its own; a grid of lines crossing each
-// other gives its cells until the crossings outgrow the bound on the work.
+// Model-made line work: a circle is a parcel of its own; a side drawn twice is one side;
+// a grid of lines crossing each other gives its cells until the crossings outgrow the
+// bound on the work.
 TEST(Parcels, CirclesGridsAndTheBound) {
     const auto gridOf = [](int n, double step) {
         Model m;
@@ -136,17 +137,25 @@ TEST(Parcels, CirclesGridsAndTheBound) {
     Model circle;
     circle.layers[1] = LayerDef{"PARCEL"};
     circle.ents.push_back({1, Arc{500, 500, 40, 0, 0}});
+    // A square whose south side is drawn twice, once in two pieces, and whose east side
+    // runs on past its corner.
+    Model square;
+    square.layers[1] = LayerDef{"LOT LINES"};
+    for (const Line& l : {Line{0, 0, 100, 0, 'A', {}}, Line{100, 0, 100, 130, 'A', {}}, Line{100, 100, 0, 100, 'A', {}},
+                          Line{0, 100, 0, 0, 'A', {}}, Line{0, 0, 40, 0, 'A', {}}, Line{40, 0, 100, 0, 'A', {}}})
+        square.ents.push_back({1, l});
     struct Case {
         const char* what;
         Model m;
         std::size_t parcels;
         double firstArea;
-        bool refused;
+        std::string note;   // a part of the last note; "" for no note
     };
     const Case cases[] = {
-        {"circle", circle, 1, std::numbers::pi * 1600, false},
-        {"20 by 20 lines", gridOf(20, 10), 19 * 19, 100, false},
-        {"1500 by 1500 lines", gridOf(1500, 1), 0, 0, true},
+        {"circle", circle, 1, std::numbers::pi * 1600, ""},
+        {"square drawn over", square, 1, 10000, "1 outline on LOT LINES is not closed: an open end near N 130.00 E 100.00"},
+        {"20 by 20 lines", gridOf(20, 10), 19 * 19, 100, ""},
+        {"1500 by 1500 lines", gridOf(1500, 1), 0, 0, "crosses itself too often"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +164,8 @@ TEST(Parcels, CirclesGridsAndTheBound) {
         if (c.parcels) {
             EXPECT_NEAR(r.parcels.front().area, c.firstArea, 1e-6);
         }
-        EXPECT_EQ(!r.notes.empty() && r.notes.back().find("too often") != std::string::npos, c.refused);
+        if (c.note.empty()) EXPECT_EQ(r.notes, std::vector<std::string>{});
+        else EXPECT_NE(r.notes.empty() ? std::string::npos : r.notes.back().find(c.note), std::string::npos);
     }
 }
 
