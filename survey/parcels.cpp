@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <map>
-#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "core/angles.h"
 #include "core/decimals.h"
