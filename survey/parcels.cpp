@@ -429,7 +429,10 @@ std::vector<std::string> openOutlines(const Work& w, const std::vector<int>& deg
         const std::string name = def != m.layers.end() && !def->second.name.empty() ? def->second.name : std::to_string(layer);
         std::string note = gaps.size() == 1 ? "1 outline on " + name + " is not closed: "
                                             : std::to_string(gaps.size()) + " outlines on " + name + " are not closed: ";
-        for (std::size_t i = 0; i < gaps.size(); ++i) note += (i ? "; " : "") + gaps[i];
+        // A handful of places says where to look; the rest only by their number.
+        constexpr std::size_t kListed = 10;
+        for (std::size_t i = 0; i < std::min(gaps.size(), kListed); ++i) note += (i ? "; " : "") + gaps[i];
+        if (gaps.size() > kListed) note += "; and " + std::to_string(gaps.size() - kListed) + " more";
         notes.push_back(note);
     }
     return notes;
