@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model.h"
@@ -20,6 +21,7 @@
 #include "tools/convert/inputs.h"
 #include "core/files.h"
 #include "tools/convert/gis_mode.h"
+#include "tools/convert/parcels_mode.h"
 #include "tools/convert/plot_mode.h"
 #include "tools/convert/tree_mode.h"
 #include "tools/convert/summary.h"
@@ -44,6 +46,10 @@ const char* kUsageText =
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "       draftlens-convert --gis [--crs CRS] [--to CRS] [--control FILE.csv] [--stitch] [--sheet]\n"
     "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/ FILE...\n"
+    "       draftlens-convert --parcels [--layers L,...] [--tolerance FT] [--stitch] [--sheet] -o OUT.csv FILE...\n"
+    "       draftlens-convert --legal NAME [--begin N] [--counterclockwise] [--layers L,...] [--tolerance FT]\n"
+    "                         [-o OUT.txt] FILE...\n"
+    "       draftlens-convert --landxml [--crs CRS] [--layers L,...] [--tolerance FT] -o OUT.xml FILE...\n"
     "\n"
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
@@ -91,7 +97,17 @@ const char* kUsageText =
     "  --accuracy  metres a reprojection's stated accuracy must meet (0.1)\n"
     "  --control   control points LOCAL,GRID_N,GRID_E or LOCAL_N,LOCAL_E,GRID_N,GRID_E\n"
     "              for a drawing in local coordinates\n"
-    "  --tolerance feet a control point's residual may reach (0.10)\n"
+    "  --tolerance feet a control point's residual may reach (0.10); with the parcel modes,\n"
+    "              feet within which line ends meet (0.01)\n"
+    "  --parcels   the closed outlines of the parcel layers as parcels, one CSV row each:\n"
+    "              drawing, name, area, perimeter, courses, centroid\n"
+    "  --layers    the layers that bound parcels, by name or number (default: those named\n"
+    "              for boundaries, lots, parcels, rights of way (ROW) and easements)\n"
+    "  --legal     the legal description of the parcel NAME (its lot label or number)\n"
+    "  --begin     the corner to begin at: N counts the corners clockwise from the most\n"
+    "              north-westerly one (1)\n"
+    "  --counterclockwise  run the courses counter-clockwise\n"
+    "  --landxml   LandXML 1.2 of the parcels and the CRD points\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -107,6 +123,7 @@ struct Options {
     dl::TreeArgs treeArgs;
     dl::PlotArgs plotArgs;
     dl::GisArgs gisArgs;
+    dl::ParcelArgs parcelArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
     std::vector<std::string> files;
@@ -135,6 +152,21 @@ bool usesPlotOptions(const dl::PlotArgs& p) {
            p.color || p.tile;
 }
 
+// The parcel modes' checks; --tolerance, read as the GIS option, is theirs here.
+bool parcelModeArgs(Options& o, std::string& err) {
+    dl::ParcelArgs& p = o.parcelArgs;
+    p.tolerance = std::exchange(o.gisArgs.tolerance, std::nullopt);
+    if (int(p.parcels) + int(p.landxml) + int(p.legal.has_value()) > 1) err = "give only one of --parcels, --legal and --landxml";
+    else if (o.summary || o.check || o.plot || o.points || o.tree || o.gisArgs.on || o.workers || usesPlotOptions(o.plotArgs))
+        err = "the parcel modes go with no other mode";
+    else if (!p.legal && !o.out) err = p.parcels ? "--parcels needs -o OUT.csv" : "--landxml needs -o OUT.xml";
+    else if (o.gisArgs.control || o.gisArgs.to || o.gisArgs.accuracy || (o.gisArgs.crs && !p.landxml))
+        err = "of the coordinate system options only --crs goes with --landxml";
+    else if (!p.legal && (p.begin || p.counterclockwise)) err = "--begin and --counterclockwise go with --legal";
+    else if (o.files.empty()) err = "no input files";
+    return err.empty();
+}
+
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
@@ -148,6 +180,9 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--plot") o.plot = true;
         else if (a == "--points") o.points = true;
         else if (a == "--gis") o.gisArgs.on = true;
+        else if (a == "--parcels") o.parcelArgs.parcels = true;
+        else if (a == "--landxml") o.parcelArgs.landxml = true;
+        else if (a == "--counterclockwise") o.parcelArgs.counterclockwise = true;
         else if (a == "-r") o.tree = true;
         else if (a == "--force") o.treeArgs.force = true;
         else if (a == "-j") {
@@ -167,6 +202,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
                 return false;
             }
             *value = argv[++i];
+        } else if (std::optional<std::string>* parcelValue = o.parcelArgs.valueOf(a)) {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            *parcelValue = argv[++i];
         } else if (std::optional<std::string>* gisValue = o.gisArgs.valueOf(a)) {
             if (i + 1 >= argc) {
                 err = a + " needs a value";
@@ -184,6 +225,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             return false;
         }
     }
+    if (o.parcelArgs.on()) return parcelModeArgs(o, err);
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
     if (o.gisArgs.on && (o.plot || o.points || o.tree)) err = "--gis does not go with --plot, --points or -r";
     else if (o.plot && o.points) err = "give only one of --plot and --points";
@@ -195,6 +237,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
+    else if (o.parcelArgs.used()) err = "--layers, --begin and --counterclockwise go with the parcel modes";
     else if (!o.gisArgs.on && o.gisArgs.used()) err = "the coordinate system and control options go with --gis";
     else if (o.workers && (o.plot || o.points || o.gisArgs.on || !o.out)) err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
@@ -249,6 +292,18 @@ ExitStatus run(int argc, char** argv) {
     if (!parseArgs(argc, argv, o, err)) {
         std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
         return ExitStatus::UsageOrIo;
+    }
+    if (o.parcelArgs.parcels) return dl::runParcels(*o.out, o.files, o.toggles, o.parcelArgs);
+    if (o.parcelArgs.legal) return dl::runLegal(o.out, o.files, o.toggles, o.parcelArgs);
+    if (o.parcelArgs.landxml) {
+#if defined(DL_WITH_GIS)
+        return dl::runLandXml(*o.out, o.files, o.toggles, o.parcelArgs, o.gisArgs.crs);
+#elif defined(DL_GIS_HELPER)
+        return handOver(DL_GIS_HELPER, "write LandXML", argv);
+#else
+        std::cerr << "draftlens-convert: this build has no LandXML output\n";
+        return ExitStatus::UsageOrIo;
+#endif
     }
     if (o.summary) return runSummary(o);
     if (o.check) return dl::runCheck(o.files.front());

@@ -1,0 +1,118 @@
+// --landxml, in the build of the command line that reads coordinate systems: the units
+// and the EPSG code come from the drawing's system (--crs, else NAME.prj beside it).
+#include <ogr_spatialref.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+
+#include "core/bytes.h"
+#include "gis/crs.h"
+#include "survey/landxml.h"
+#include "tools/convert/files.h"
+#include "tools/convert/parcels_mode.h"
+
+namespace dl {
+namespace {
+
+void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
+
+// NAME.prj beside a drawing's PL1 file (the ending in either letter case).
+std::optional<std::string> prjBeside(const std::string& pl1Path) {
+    const auto dot = pl1Path.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? pl1Path : pl1Path.substr(0, dot);
+    for (const char* ending : {".prj", ".PRJ"}) {
+        std::string err;
+        if (!isDirectory(stem + ending) && readWholeFile(stem + ending, err)) return stem + ending;
+    }
+    return std::nullopt;
+}
+
+// The system named by --crs, else by the first drawing's NAME.prj; none when neither is
+// given. False with a message printed when one is given and cannot be read.
+bool drawingCrs(const std::optional<std::string>& given, const std::vector<std::string>& pl1Paths,
+                std::optional<gis::Crs>& crs) {
+    std::string err, text, from = "--crs";
+    if (given) text = *given;
+    else if (const auto prj = pl1Paths.empty() ? std::nullopt : prjBeside(pl1Paths.front())) {
+        const auto bytes = readWholeFile(*prj, err);
+        if (!bytes) {
+            complain(err);
+            return false;
+        }
+        text.assign(bytes->begin(), bytes->end());
+        from = *prj;
+    } else {
+        return true;
+    }
+    if (!(crs = gis::parseCrs(text, err))) {
+        complain(from + ": " + err);
+        return false;
+    }
+    if (const std::string refusal = gis::refusalAsDrawingCrs(*crs); !refusal.empty()) {
+        complain(from + ": " + refusal);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> epsgCodeOf(const gis::Crs& c) {
+    OGRSpatialReference srs(*c.srs);
+    const char* authority = srs.GetAuthorityName(nullptr);
+    if (!authority) {
+        srs.AutoIdentifyEPSG();
+        authority = srs.GetAuthorityName(nullptr);
+    }
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (authority && code && std::string(authority) == "EPSG") return std::string(code);
+    return std::nullopt;
+}
+
+void stampNow(LandXmlInput& x) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    std::strftime(time, sizeof time, "%H:%M:%S", &utc);
+    x.date = date;
+    x.time = time;
+}
+
+}  // namespace
+
+ExitStatus runLandXml(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const ParcelArgs& args,
+                      const std::optional<std::string>& crsText) {
+    auto found = parcelsOfFiles(files, toggles, args);
+    if (!found) return ExitStatus::UsageOrIo;
+    std::optional<gis::Crs> crs;
+    if (!drawingCrs(crsText, found->pl1Paths, crs)) return ExitStatus::UsageOrIo;
+    if (found->parcels.empty()) {
+        complain(out + " not written: no closed outline in any drawing");
+        return ExitStatus::DrawingFailed;
+    }
+    LandXmlInput x;
+    x.points = std::move(found->points);
+    x.parcels = std::move(found->parcels);
+    if (crs) {
+        // A US survey foot is 1200/3937 m; the international foot 0.3048 m.
+        x.usSurveyFoot = std::fabs(crs->unitMetres - 1200.0 / 3937) < 1e-9;
+        x.epsg = epsgCodeOf(*crs);
+        x.crsName = crs->name;
+    } else {
+        std::cerr << "draftlens-convert: no coordinate system given (--crs or NAME.prj): the unit is stated as the foot\n";
+    }
+    stampNow(x);
+    std::string err;
+    const std::string text = landXml(x);
+    if (!writeFileAtomically(out, asBytes(text), err)) {
+        complain(err);
+        return ExitStatus::UsageOrIo;
+    }
+    std::cout << out << ": " << x.parcels.size() << (x.parcels.size() == 1 ? " parcel, " : " parcels, ") << x.points.size()
+              << (x.points.size() == 1 ? " point\n" : " points\n");
+    return found->failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
+}
+
+}  // namespace dl
