@@ -7,13 +7,15 @@
 #include <cmath>
 #include <iostream>
 
+#include "gis/database.h"
 #include "gis/gis_output.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
 namespace {
 
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
+// A database output's connection may carry a password: no message shows it.
+void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << gis::maskedPasswords(msg) << "\n"; }
 
 std::optional<double> positiveNumber(const std::string& s) {
     double v = 0;
@@ -136,13 +138,13 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     if (drawings.empty()) return ExitStatus::DrawingFailed;
 
     const gis::GisResult r = writeWithoutInterruption(out, drawings, o);
-    std::cerr << r.notes;
+    std::cerr << gis::maskedPasswords(r.notes);
     if (r.status == gis::GisResult::Status::Refused) {
         complain(r.message);
         return ExitStatus::UsageOrIo;
     }
     for (const std::string& issue : r.issues) complain(out + ": " + issue);
-    std::cout << r.message << "\n";
+    std::cout << gis::maskedPasswords(r.message) << "\n";
     if (failed) return ExitStatus::DrawingFailed;
     return r.issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
