@@ -26,19 +26,6 @@ std::optional<double> positiveNumber(const std::string& s) {
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The drawing's NAME.prj beside its PL1 file (the ending in either letter case).
-std::optional<std::string> prjBeside(const std::string& pl1Path, const std::string& stem) {
-    const auto slash = pl1Path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : pl1Path.substr(0, slash + 1);
-    for (const char* ending : {".prj", ".PRJ"}) {
-        const std::string path = dir + stem + ending;
-        if (isDirectory(path)) continue;
-        std::string err;
-        if (readWholeFile(path, err)) return path;
-    }
-    return std::nullopt;
-}
-
 // The points of the last CRD file named, with their elevations and descriptions.
 std::vector<SurveyPoint> surveyPointsOf(const Inputs& in) {
     for (auto f = in.files.rbegin(); f != in.files.rend(); ++f)
@@ -126,7 +113,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             continue;
         }
         gis::GisDrawing g{d.stem, &models.back(), given, points};
-        if (const auto prj = args.crs ? std::nullopt : prjBeside(in->files[*d.pl1].path, d.stem)) {
+        if (const auto prj = args.crs ? std::nullopt : prjBeside(*in, d)) {
             const auto bytes = readWholeFile(*prj, err);
             if (!bytes || !(g.crs = gis::parseCrs(textOf(*bytes), err))) {
                 complain(*prj + ": " + err);
