@@ -309,6 +309,8 @@ class GisCli(unittest.TestCase):
                     if os.path.exists(prj_path):
                         os.remove(prj_path)
                 self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("1 page", r.stdout)
+                self.assertIn("; georeferenced in ", r.stdout)
                 info = run("gdalinfo", "-json", out)
                 self.assertEqual(info.returncode, 0, info.stderr)
                 info = json.loads(info.stdout)
@@ -322,7 +324,9 @@ class GisCli(unittest.TestCase):
                     self.assertAlmostEqual(gt[3] + x * gt[4] + y * gt[5], n, delta=0.01)
         # Without a system the PDF is as it was painted: no viewport, no update appended.
         out = self.o("plain.pdf")
-        self.assertEqual(self.plot(out).returncode, 0)
+        r = self.plot(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("georeferenced", r.stdout)
         with open(out, "rb") as fh:
             plain = fh.read()
         self.assertNotIn(b"/VP", plain)

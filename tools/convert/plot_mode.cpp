@@ -1,5 +1,6 @@
 #include "tools/convert/plot_mode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -282,6 +283,17 @@ bool writeOut(const std::string& path, const QByteArray& bytes) {
     return true;
 }
 
+// "; georeferenced in EPSG:2239 (NAD83 / Georgia East (ftUS))", naming each system once;
+// empty when no page is georeferenced.
+std::string georeferencedIn(const std::vector<const gis::Crs*>& crs) {
+    std::vector<std::string> labels;
+    for (const gis::Crs* c : crs)
+        if (c && std::find(labels.begin(), labels.end(), c->label()) == labels.end()) labels.push_back(c->label());
+    std::string s;
+    for (const std::string& l : labels) s += (s.empty() ? "; georeferenced in " : ", ") + l;
+    return s;
+}
+
 std::size_t pagesOf(const std::vector<PlotJob>& jobs) {
     std::size_t n = 0;
     for (const PlotJob& j : jobs) n += j.layout.pages.size();
@@ -327,7 +339,7 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
             const std::string path = dir + p.names[i] + extensionOf(plan->format);
             if (!bytes) complain(p.names[i] + ": " + err);
             if (!bytes || !writeOut(path, *bytes)) return stoppedAt(path, i), ExitStatus::UsageOrIo;
-            std::cout << path << ": " << bytes->size() << " bytes\n";
+            std::cout << path << ": " << bytes->size() << " bytes" << georeferencedIn({p.crs[i]}) << "\n";
         }
         return done;
     }
@@ -337,7 +349,7 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
     if (!bytes) return complain(err), ExitStatus::UsageOrIo;
     if (!writeOut(out, *bytes)) return ExitStatus::UsageOrIo;
     std::cout << out << ": " << pagesOf(p.jobs) << (pagesOf(p.jobs) == 1 ? " page, " : " pages, ") << bytes->size()
-              << " bytes\n";
+              << " bytes" << georeferencedIn(p.crs) << "\n";
     return done;
 }
 
