@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <ogr_spatialref.h>
@@ -114,6 +115,21 @@ std::string Crs::wkt() const {
     return s;
 }
 
+std::string Crs::wkt1() const {
+    char* text = nullptr;
+    const char* options[] = {"FORMAT=WKT1_GDAL", nullptr};
+    srs->exportToWkt(&text, options);
+    std::string s = text ? text : "";
+    CPLFree(text);
+    return s;
+}
+
+int Crs::epsg() const {
+    const char* authority = srs->GetAuthorityName(nullptr);
+    const char* code = srs->GetAuthorityCode(nullptr);
+    return authority && code && std::string(authority) == "EPSG" ? std::atoi(code) : 0;
+}
+
 std::string Crs::label() const { return given == name ? given : given + " (" + name + ")"; }
 
 std::optional<Crs> parseCrs(const std::string& text, std::string& err) {
@@ -139,6 +155,19 @@ std::optional<Crs> parseCrs(const std::string& text, std::string& err) {
 Crs wgs84() {
     std::string err;
     return *parseCrs("EPSG:4326", err);
+}
+
+Crs geographicOf(const Crs& c) {
+    if (c.geographic) return c;
+    auto srs = std::shared_ptr<OGRSpatialReference>(c.srs->CloneGeogCS());
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    Crs g;
+    g.name = srs->GetName() ? srs->GetName() : "";
+    g.given = g.name;
+    g.geographic = true;
+    g.unitMetres = 0;
+    g.srs = std::move(srs);
+    return g;
 }
 
 std::string refusalAsDrawingCrs(const Crs& c) {

@@ -23,6 +23,8 @@ struct Crs {
     bool geographic = false;
     double unitMetres = 1;  // metres per unit of a projected system
     std::string wkt() const;   // WKT2, for PROJ
+    std::string wkt1() const;  // WKT1 as GDAL writes it, for readers that take no other
+    int epsg() const;          // its EPSG code, 0 when it has none
     std::string label() const;   // "EPSG:2227 (NAD83 / California zone 3 (ftUS))"
 };
 
@@ -30,6 +32,9 @@ struct Crs {
 std::optional<Crs> parseCrs(const std::string& text, std::string& err);
 // WGS 84 longitude and latitude, the system of GeoJSON and KML.
 Crs wgs84();
+// The longitude and latitude of a system's own datum (a projected system's base), to
+// which it converts exactly.
+Crs geographicOf(const Crs& c);
 
 // The drawing's unit is the foot: a drawing may be given a projected system in US
 // survey feet or international feet only. The refusal, or empty.

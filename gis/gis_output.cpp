@@ -10,6 +10,7 @@
 
 #include <ogr_spatialref.h>
 
+#include "gis/database.h"
 #include "gis/features.h"
 #include "gis/write.h"
 
@@ -214,6 +215,34 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
     return features;
 }
 
+// The line that tells what was written, the connection of a database with its password
+// hidden.
+std::string writtenLine(const std::string& out, const GisFormat& format, const Crs* crs,
+                        const std::vector<Feature>& features, std::size_t drawings, bool verified) {
+    return "gis: " + std::to_string(drawings) + (drawings == 1 ? " drawing" : " drawings") + " \xE2\x86\x92 " +
+           maskedPasswords(out) + " (" + format.what +
+           (crs ? ", " + crs->label() : std::string(", no coordinate system")) + "): " + countsText(features) +
+           (verified ? "; verified" : "; not verified");
+}
+
+// Writes the features into a database, each drawing replacing its rows in a transaction
+// of its own, and reads them back.
+GisResult writeIntoDatabase(const std::string& out, const GisFormat& format, const Crs* crs,
+                            const std::vector<Feature>& features, const std::vector<GisDrawing>& drawings,
+                            std::string notes) {
+    std::vector<std::string> names;
+    for (const GisDrawing& d : drawings) names.push_back(d.name);
+    std::string err;
+    if (!writeToDatabase(out, format, crs, names, features, err)) return refused(err, std::move(notes));
+    GisResult r;
+    r.notes = std::move(notes);
+    r.issues = verifyInDatabase(out, format, names, features, [&](Pt a, Pt b) { return feetBetween(crs, a, b); },
+                                kVertexToleranceFeet);
+    r.status = r.issues.empty() ? GisResult::Status::Written : GisResult::Status::NotVerified;
+    r.message = writtenLine(out, format, crs, features, drawings.size(), r.issues.empty());
+    return r;
+}
+
 // Writes the features in a hidden folder beside the output, reads them back, and renames
 // them into place.
 GisResult writeAsideAndRename(const std::string& out, const GisFormat& format, const Crs* crs,
@@ -234,9 +263,7 @@ GisResult writeAsideAndRename(const std::string& out, const GisFormat& format, c
     fs::remove_all(*temp, ec);
     if (!err.empty()) return refused(err, r.notes);
     r.status = r.issues.empty() ? GisResult::Status::Written : GisResult::Status::NotVerified;
-    r.message = "gis: " + std::to_string(drawings) + (drawings == 1 ? " drawing" : " drawings") + " \xE2\x86\x92 " +
-                out + " (" + format.what + (crs ? ", " + crs->label() : std::string(", no coordinate system")) +
-                "): " + countsText(features) + (r.issues.empty() ? "; verified" : "; not verified");
+    r.message = writtenLine(out, format, crs, features, drawings, r.issues.empty());
     return r;
 }
 
@@ -274,6 +301,8 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
     layout.circularArcs = format->circularArcs && !(target && target->geographic);
     const auto features = placedFeatures(drawings, o.toggles, layout.circularArcs, control, reprojection.get(), err);
     if (!features) return refused(err, notes);
+    if (layout.database)
+        return writeIntoDatabase(out, layout, target ? &*target : nullptr, *features, drawings, notes);
     return writeAsideAndRename(out, layout, target ? &*target : nullptr, *features, drawings.size(), notes);
 }
 

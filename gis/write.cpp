@@ -5,31 +5,26 @@
 #include <map>
 #include <memory>
 
-#include <gdal_priv.h>
-#include <ogrsf_frmts.h>
+#include "gis/database.h"
+#include "gis/layers.h"
 
 namespace dl::gis {
+
+QuietGdal::QuietGdal() {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+}
+
+QuietGdal::~QuietGdal() { CPLPopErrorHandler(); }
+
+std::string QuietGdal::lastError() {
+    const char* m = CPLGetLastErrorMsg();
+    return m && *m ? m : "GDAL gave no reason";
+}
+
 namespace {
-
-// GDAL reports through a handler of its own: its messages are taken as our errors.
-struct QuietGdal {
-    QuietGdal() {
-        static const bool registered = (GDALAllRegister(), true);
-        (void)registered;
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~QuietGdal() { CPLPopErrorHandler(); }
-    static std::string lastError() {
-        const char* m = CPLGetLastErrorMsg();
-        return m && *m ? m : "GDAL gave no reason";
-    }
-};
-
-struct DatasetCloser {
-    void operator()(GDALDataset* d) const { GDALClose(d); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 
 bool endsWith(const std::string& s, const std::string& tail) {
     if (s.size() < tail.size()) return false;
@@ -94,9 +89,6 @@ int fieldIndex(const OGRFeature& f, const std::string& name) {
     return i >= 0 ? i : f.GetFieldIndex(name.substr(0, 10).c_str());
 }
 
-// The layer names of an output: one per kind, or the one layer.
-std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
-
 // The vertices of a geometry read back: points, line strings and circular strings.
 std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
     if (!g) return std::nullopt;
@@ -116,7 +108,10 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
 
 }  // namespace
 
+std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
+
 std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
+    if (isDatabaseOutput(out)) return GisFormat{"PostgreSQL", "PostgreSQL", "PostGIS", true, false, false, false, true};
     if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GPKG", "GeoPackage", true, false, false, false};
     if (endsWith(out, ".geojson") || endsWith(out, ".json")) return GisFormat{"GeoJSON", "GeoJSON", "GeoJSON", false, true, true, false};
     if (endsWith(out, ".kml")) return GisFormat{"KML", "LIBKML", "KML", false, false, true, false};
@@ -125,6 +120,45 @@ std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
               ? "a Shapefile holds one layer: give a folder, -o DIR/, for lines.shp, curves.shp, texts.shp, symbols.shp and points.shp"
               : "-o " + out + ": --gis writes OUT.gpkg, OUT.geojson, OUT.kml or a folder of Shapefiles (DIR/)";
     return std::nullopt;
+}
+
+OGRLayer* createLayer(GDALDataset& ds, LayerKind k, const GisFormat& f, const OGRSpatialReference* srs,
+                      std::string& err) {
+    CPLStringList options;
+    if (std::string(f.driver) == "GeoJSON") {
+        options.SetNameValue("RFC7946", "YES");
+        // 10^-9 degrees is a tenth of a millimetre, well inside what is checked.
+        options.SetNameValue("COORDINATE_PRECISION", "9");
+    }
+    if (f.database) options.SetNameValue("GEOMETRY_NAME", "geom");
+    OGRLayer* layer = ds.CreateLayer(layerNameFor(k, f).c_str(), const_cast<OGRSpatialReference*>(srs),
+                                     geometryTypeOf(k, f), options.List());
+    if (!layer) {
+        err = QuietGdal::lastError();
+        return nullptr;
+    }
+    for (const Field& field : f.oneLayer ? unionOfFields() : fieldsOf(k)) {
+        OGRFieldDefn def(field.name, ogrType(field.type));
+        if (layer->CreateField(&def) != OGRERR_NONE) {
+            err = QuietGdal::lastError();
+            return nullptr;
+        }
+    }
+    return layer;
+}
+
+bool insertFeature(OGRLayer& layer, const Feature& feature, const GisFormat& f, std::string& err) {
+    OGRFeature out(layer.GetLayerDefn());
+    const std::vector<Field>& fields = fieldsOf(feature.kind);
+    for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
+        setValue(out, fieldIndex(out, fields[i].name), feature.values[i]);
+    if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
+    out.SetGeometryDirectly(geometryOf(feature).release());
+    if (layer.CreateFeature(&out) != OGRERR_NONE) {
+        err = QuietGdal::lastError();
+        return false;
+    }
+    return true;
 }
 
 bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const std::vector<Feature>& features,
@@ -140,41 +174,21 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
         err = "cannot write " + path + ": " + QuietGdal::lastError();
         return false;
     }
-    std::unique_ptr<OGRSpatialReference> srs(crs ? crs->srs->Clone() : nullptr);
-    if (srs) srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const auto srs = gisOrderSrs(crs);
     const bool transaction = ds->StartTransaction() == OGRERR_NONE;
     // A layer is made and filled before the next is made: some drivers (KML) write one
     // layer's features together.
     for (LayerKind k : kLayerKinds) {
         if (f.oneLayer && k != LayerKind::Lines) break;
-        CPLStringList options;
-        if (std::string(f.driver) == "GeoJSON") {
-            options.SetNameValue("RFC7946", "YES");
-            // 10^-9 degrees is a tenth of a millimetre, well inside what is checked.
-            options.SetNameValue("COORDINATE_PRECISION", "9");
-        }
-        OGRLayer* layer = ds->CreateLayer(layerNameFor(k, f).c_str(), srs.get(), geometryTypeOf(k, f), options.List());
+        OGRLayer* layer = createLayer(*ds, k, f, srs.get(), err);
         if (!layer) {
-            err = "cannot write " + path + ": " + QuietGdal::lastError();
+            err = "cannot write " + path + ": " + err;
             return false;
-        }
-        for (const Field& field : f.oneLayer ? unionOfFields() : fieldsOf(k)) {
-            OGRFieldDefn def(field.name, ogrType(field.type));
-            if (layer->CreateField(&def) != OGRERR_NONE) {
-                err = "cannot write " + path + ": " + QuietGdal::lastError();
-                return false;
-            }
         }
         for (const Feature& feature : features) {
             if (!f.oneLayer && feature.kind != k) continue;
-            OGRFeature out(layer->GetLayerDefn());
-            const std::vector<Field>& fields = fieldsOf(feature.kind);
-            for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
-                setValue(out, fieldIndex(out, fields[i].name), feature.values[i]);
-            if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
-            out.SetGeometryDirectly(geometryOf(feature).release());
-            if (layer->CreateFeature(&out) != OGRERR_NONE) {
-                err = "cannot write " + path + ": " + QuietGdal::lastError();
+            if (!insertFeature(*layer, feature, f, err)) {
+                err = "cannot write " + path + ": " + err;
                 return false;
             }
         }
@@ -196,6 +210,49 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
     return true;
 }
 
+std::unique_ptr<OGRSpatialReference> gisOrderSrs(const Crs* crs) {
+    std::unique_ptr<OGRSpatialReference> srs(crs ? crs->srs->Clone() : nullptr);
+    if (srs) srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
+                 const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
+                 std::vector<std::string>& issues) {
+    layer.ResetReading();
+    std::size_t i = 0;
+    for (auto& got : layer) {
+        if (i < meant.size()) {
+            const auto pts = verticesOf(got->GetGeometryRef());
+            const Feature& want = *meant[i];
+            const int drawing = fieldIndex(*got, "drawing");
+            if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
+                issues.push_back(name + " feature " + std::to_string(i + 1) + ": its drawing field does not read back");
+            if (!pts || pts->size() != want.pts.size()) {
+                issues.push_back(name + " feature " + std::to_string(i + 1) + ": " +
+                                 std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
+                                 std::to_string(want.pts.size()) + " written");
+            } else {
+                for (std::size_t v = 0; v < pts->size(); ++v) {
+                    const double off = feetBetween(want.pts[v], (*pts)[v]);
+                    if (!(off <= toleranceFeet)) {
+                        char buf[160];
+                        std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
+                                      i + 1, v + 1, off);
+                        issues.push_back(name + buf);
+                        break;
+                    }
+                }
+            }
+        }
+        ++i;
+        if (issues.size() > 20) return;
+    }
+    if (i != meant.size())
+        issues.push_back("layer " + name + ": " + std::to_string(i) + " features read back, " +
+                         std::to_string(meant.size()) + " written");
+}
+
 std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat& f,
                                         const std::vector<Feature>& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
@@ -214,38 +271,8 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
             issues.push_back("layer " + name + " is missing");
             continue;
         }
-        layer->ResetReading();
-        std::size_t i = 0;
-        for (auto& got : *layer) {
-            if (i < list.size()) {
-                const auto pts = verticesOf(got->GetGeometryRef());
-                const Feature& want = *list[i];
-                const int drawing = fieldIndex(*got, "drawing");
-                if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
-                    issues.push_back(name + " feature " + std::to_string(i + 1) + ": its drawing field does not read back");
-                if (!pts || pts->size() != want.pts.size()) {
-                    issues.push_back(name + " feature " + std::to_string(i + 1) + ": " +
-                                     std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
-                                     std::to_string(want.pts.size()) + " written");
-                } else {
-                    for (std::size_t v = 0; v < pts->size(); ++v) {
-                        const double off = feetBetween(want.pts[v], (*pts)[v]);
-                        if (!(off <= toleranceFeet)) {
-                            char buf[160];
-                            std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
-                                          i + 1, v + 1, off);
-                            issues.push_back(name + buf);
-                            break;
-                        }
-                    }
-                }
-            }
-            ++i;
-            if (issues.size() > 20) return issues;
-        }
-        if (i != list.size())
-            issues.push_back("layer " + name + ": " + std::to_string(i) + " features read back, " +
-                             std::to_string(list.size()) + " written");
+        verifyLayer(*layer, name, list, feetBetween, toleranceFeet, issues);
+        if (issues.size() > 20) break;
     }
     return issues;
 }

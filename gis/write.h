@@ -20,10 +20,12 @@ struct GisFormat {
     bool oneLayer;             // every feature in one layer, told apart by its "kind" field (GeoJSON)
     bool wgs84;                // always WGS 84 longitude and latitude (GeoJSON, KML)
     bool folder;               // a folder of files, one a layer (Shapefile)
+    bool database = false;     // a database (PostGIS), written in place drawing by drawing
 };
 
 // By the output's ending: .gpkg, .geojson or .json, .kml, and a folder ("DIR/" or an
-// existing one) for Shapefiles. None with `err` set for anything else.
+// existing one) for Shapefiles; a PostGIS database by its connection, "PG:dbname=…".
+// None with `err` set for anything else.
 std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err);
 
 // Writes the features (in output coordinates) to a new file or folder at `path`, in

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libgl-dev fonts-dejavu-core
   libdeflate-dev libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
   libgdal-dev gdal-bin libgeos-dev python3-pyproj python3-fiona
+  postgresql-15 postgresql-15-postgis-3 postgis
   hershey-fonts-data
   python3 python3-ezdxf zip unzip poppler-utils
   xvfb xauth

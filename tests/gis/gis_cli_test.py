@@ -285,6 +285,65 @@ class GisCli(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(len(self.points_of(out)), 4)
 
+    def plot(self, out, *args):
+        return run(ARGS.convert, "--plot", "--paper", "letter", "--scale", "100", *args, "-o", out, *self.f("GAWAY"))
+
+    def test_a_plot_in_a_coordinate_system_is_a_georeferenced_pdf(self):
+        """GDAL's PDF reader takes the system and a geotransform from the page's viewport.
+        On letter paper standing landscape (11 x 8.5 in) at 1" = 100', the boundary's box,
+        E 708000.25 to 708300.25 and N 546000.5 to 546201.25, lies centred on the page: its
+        corners fall on known page positions, which must read back as their coordinates."""
+        centre = (708150.25, 546100.875)
+        corners = [(708000.25, 546000.5), (708300.25, 546201.25)]
+        prj_path = os.path.join(self.inp, "GAWAY.prj")
+        for name, args, prj in (("--crs", ["--crs", GEORGIA_EAST], None),
+                                ("GAWAY.prj", [], pyproj.CRS(GEORGIA_EAST).to_wkt())):
+            with self.subTest(name):
+                out = self.o(f"georef_{len(args)}.pdf")
+                if prj:
+                    with open(prj_path, "w") as fh:
+                        fh.write(prj)
+                try:
+                    r = self.plot(out, *args)
+                finally:
+                    if os.path.exists(prj_path):
+                        os.remove(prj_path)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("1 page", r.stdout)
+                self.assertIn("; georeferenced in ", r.stdout)
+                info = run("gdalinfo", "-json", out)
+                self.assertEqual(info.returncode, 0, info.stderr)
+                info = json.loads(info.stdout)
+                self.assertEqual(pyproj.CRS(info["coordinateSystem"]["wkt"]).to_epsg(), 2239)
+                gt = info["geoTransform"]
+                dpi = info["size"][0] / 11.0
+                for e, n in corners:
+                    x = (5.5 + (e - centre[0]) / 100) * dpi     # pixels from the left edge
+                    y = (4.25 - (n - centre[1]) / 100) * dpi    # pixels down from the top edge
+                    self.assertAlmostEqual(gt[0] + x * gt[1] + y * gt[2], e, delta=0.01)
+                    self.assertAlmostEqual(gt[3] + x * gt[4] + y * gt[5], n, delta=0.01)
+        # Without a system the PDF is as it was painted: no viewport, no update appended.
+        out = self.o("plain.pdf")
+        r = self.plot(out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("georeferenced", r.stdout)
+        with open(out, "rb") as fh:
+            plain = fh.read()
+        self.assertNotIn(b"/VP", plain)
+        self.assertEqual(plain.count(b"startxref"), 1)
+
+    def test_a_plot_refuses_a_system_it_cannot_place(self):
+        for args, out, message in (
+                (["--crs", "EPSG:26917"], "m.pdf", "US survey feet or international feet"),
+                (["--crs", "EPSG:2227"], "zone.pdf", "--control"),   # California zone 3: the wrong zone
+                (["--crs", GEORGIA_EAST], "image.png", "--crs georeferences PDF plots"),
+                (["--crs", GEORGIA_EAST, "--to", "EPSG:4269"], "to.pdf", "go with --gis")):
+            with self.subTest(args=args):
+                r = self.plot(self.o(out), *args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(self.o(out)))
+
 
 if __name__ == "__main__":
     p = argparse.ArgumentParser()

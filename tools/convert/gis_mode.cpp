@@ -7,13 +7,15 @@
 #include <cmath>
 #include <iostream>
 
+#include "gis/database.h"
 #include "gis/gis_output.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
 namespace {
 
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
+// A database output's connection may carry a password: no message shows it.
+void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << gis::maskedPasswords(msg) << "\n"; }
 
 std::optional<double> positiveNumber(const std::string& s) {
     double v = 0;
@@ -23,19 +25,6 @@ std::optional<double> positiveNumber(const std::string& s) {
 }
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// The drawing's NAME.prj beside its PL1 file (the ending in either letter case).
-std::optional<std::string> prjBeside(const std::string& pl1Path, const std::string& stem) {
-    const auto slash = pl1Path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : pl1Path.substr(0, slash + 1);
-    for (const char* ending : {".prj", ".PRJ"}) {
-        const std::string path = dir + stem + ending;
-        if (isDirectory(path)) continue;
-        std::string err;
-        if (readWholeFile(path, err)) return path;
-    }
-    return std::nullopt;
-}
 
 // The points of the last CRD file named, with their elevations and descriptions.
 std::vector<SurveyPoint> surveyPointsOf(const Inputs& in) {
@@ -124,7 +113,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             continue;
         }
         gis::GisDrawing g{d.stem, &models.back(), given, points};
-        if (const auto prj = args.crs ? std::nullopt : prjBeside(in->files[*d.pl1].path, d.stem)) {
+        if (const auto prj = args.crs ? std::nullopt : prjBeside(*in, d)) {
             const auto bytes = readWholeFile(*prj, err);
             if (!bytes || !(g.crs = gis::parseCrs(textOf(*bytes), err))) {
                 complain(*prj + ": " + err);
@@ -136,13 +125,13 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     if (drawings.empty()) return ExitStatus::DrawingFailed;
 
     const gis::GisResult r = writeWithoutInterruption(out, drawings, o);
-    std::cerr << r.notes;
+    std::cerr << gis::maskedPasswords(r.notes);
     if (r.status == gis::GisResult::Status::Refused) {
         complain(r.message);
         return ExitStatus::UsageOrIo;
     }
     for (const std::string& issue : r.issues) complain(out + ": " + issue);
-    std::cout << r.message << "\n";
+    std::cout << gis::maskedPasswords(r.message) << "\n";
     if (failed) return ExitStatus::DrawingFailed;
     return r.issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }

@@ -41,11 +41,11 @@ const char* kUsageText =
     "       draftlens-convert --near ARCHIVE.db NORTH EAST RADIUS\n"
     "       draftlens-convert --plot [--paper NAME] [--scale N|fit|sheet] [--landscape|--portrait]\n"
     "                         [--color] [--tile] [--margin IN] [--pen-widths FILE] [--stitch] [--sheet]\n"
-    "                         -o OUT.pdf FILE...\n"
+    "                         [--crs CRS] -o OUT.pdf FILE...\n"
     "       draftlens-convert --plot [...] [--dpi N] -o OUT.png FILE...   (or -o OUT.svg)\n"
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "       draftlens-convert --gis [--crs CRS] [--to CRS] [--control FILE.csv] [--stitch] [--sheet]\n"
-    "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/ FILE...\n"
+    "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/|PG:\"dbname=...\" FILE...\n"
     "       draftlens-convert --parcels [--layers L,...] [--tolerance FT] [--stitch] [--sheet] -o OUT.csv FILE...\n"
     "       draftlens-convert --legal NAME [--begin N] [--counterclockwise] [--layers L,...] [--tolerance FT]\n"
     "                         [-o OUT.txt] FILE...\n"
@@ -90,9 +90,11 @@ const char* kUsageText =
     "  --near      drawings whose extents come within RADIUS feet of the point, nearest\n"
     "              first, one a line: PATH<TAB>DISTANCE (feet, 0.00 inside)\n"
     "  --gis       GIS layers (lines, curves, texts, symbols, points) in a GeoPackage,\n"
-    "              GeoJSON, KML or a folder of Shapefiles (DIR/), read back and checked\n"
+    "              GeoJSON, KML, a folder of Shapefiles (DIR/) or a PostGIS database\n"
+    "              (PG:\"dbname=... host=...\", a drawing's rows replaced), read back and checked\n"
     "  --crs       the drawing's coordinate system (EPSG:N or any text PROJ reads), in US\n"
-    "              survey or international feet; else NAME.prj beside the drawing\n"
+    "              survey or international feet; else NAME.prj beside the drawing; with\n"
+    "              --plot, the PDF is georeferenced in it\n"
     "  --to        reproject to this system (GeoJSON and KML: always WGS 84)\n"
     "  --accuracy  metres a reprojection's stated accuracy must meet (0.1)\n"
     "  --control   control points LOCAL,GRID_N,GRID_E or LOCAL_N,LOCAL_E,GRID_N,GRID_E\n"
@@ -166,6 +168,8 @@ bool parcelModeArgs(Options& o, std::string& err) {
     else if (o.files.empty()) err = "no input files";
     return err.empty();
 }
+// A plot takes the drawing's coordinate system, for a georeferenced PDF, and no other GIS option.
+bool onlyCrs(const dl::GisArgs& g) { return g.crs && !g.to && !g.control && !g.accuracy && !g.tolerance; }
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     bool onlyFiles = false;
@@ -238,7 +242,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
     else if (o.parcelArgs.used()) err = "--layers, --begin and --counterclockwise go with the parcel modes";
-    else if (!o.gisArgs.on && o.gisArgs.used()) err = "the coordinate system and control options go with --gis";
+    else if (!o.gisArgs.on && o.gisArgs.used() && !(o.plot && onlyCrs(o.gisArgs)))
+        err = "the coordinate system and control options go with --gis (--crs also with --plot)";
     else if (o.workers && (o.plot || o.points || o.gisArgs.on || !o.out)) err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
     else if (o.workers && !(o.jobs = workerCount(*o.workers)))
@@ -324,6 +329,7 @@ ExitStatus run(int argc, char** argv) {
     }
     if (o.plot) {
 #if defined(DL_WITH_PLOT)
+        o.plotArgs.crs = o.gisArgs.crs;
         return dl::runPlot(*o.out, o.files, o.toggles, o.plotArgs);
 #elif defined(DL_PLOT_HELPER)
         return handOver(DL_PLOT_HELPER, "plot", argv);

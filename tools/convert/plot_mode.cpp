@@ -1,14 +1,18 @@
 #include "tools/convert/plot_mode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <iostream>
 
 #include "core/pl1.h"
+#include "gis/crs.h"
+#include "gis/features.h"
 #include "plot/render.h"
 #include "core/files.h"
 #include "tools/convert/inputs.h"
+#include "tools/convert/plot_georef.h"
 
 namespace dl {
 namespace {
@@ -69,6 +73,7 @@ struct PlotPlan {
     bool scaleGiven = false;
     PlotLook look;
     double dpi = kDefaultPngDpi;
+    std::optional<gis::Crs> crs;   // --crs: every drawing's system
 };
 
 std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::string& err) {
@@ -114,6 +119,11 @@ std::optional<PlotPlan> planOf(const std::string& out, const PlotArgs& a, std::s
         if (!d || *d < 1 || *d > 2400) return err = "--dpi takes a resolution from 1 to 2400, not \"" + *a.dpi + "\"", std::nullopt;
         plan.dpi = *d;
     }
+    if (a.crs) {
+        if (plan.format != PlotFormat::Pdf) return err = "--crs georeferences PDF plots", std::nullopt;
+        if (!(plan.crs = gis::parseCrs(*a.crs, err))) return err = "--crs: " + err, std::nullopt;
+        if (std::string why = gis::refusalAsDrawingCrs(*plan.crs); !why.empty()) return err = "--crs: " + why, std::nullopt;
+    }
     plan.look.color = a.color;
     if (a.penWidths) {
         const auto pens = penWidthsFrom(*a.penWidths, err);
@@ -136,6 +146,8 @@ struct Plotted {
     std::deque<Scene> scenes;         // the jobs point into these
     std::vector<PlotJob> jobs;
     std::vector<std::string> names;
+    std::deque<gis::Crs> systems;     // the drawings' systems point into these
+    std::vector<const gis::Crs*> crs; // each job's system, none when its PDF pages are not georeferenced
     bool failed = false;              // a drawing did not build, or has nothing to plot
     bool refused = false;             // the request does not suit a drawing
 };
@@ -153,6 +165,27 @@ std::string tilesText(const std::vector<std::string>& labels) {
     std::string out;
     for (const std::string& l : labels) out += (out.empty() ? "" : "; ") + l;
     return out;
+}
+
+// The drawing's coordinate system for a georeferenced PDF: --crs, else its NAME.prj; none
+// without either. A system the drawing cannot be in, or one whose area of use the
+// drawing lies outside, is refused (`why`): the plot would put it at the wrong place.
+std::optional<gis::Crs> systemOf(const Inputs& in, const DrawingFiles& d, const PlotPlan& plan, const Scene& s,
+                                 std::string& why) {
+    std::optional<gis::Crs> crs = plan.crs;
+    if (!crs) {
+        const auto prj = prjBeside(in, d);
+        if (!prj) return std::nullopt;
+        const auto bytes = readWholeFile(*prj, why);
+        if (!bytes || !(crs = gis::parseCrs(std::string(bytes->begin(), bytes->end()), why))) {
+            why = *prj + ": " + why;
+            return std::nullopt;
+        }
+        if (std::string wrong = gis::refusalAsDrawingCrs(*crs); !wrong.empty()) return why = *prj + ": " + wrong, std::nullopt;
+    }
+    const Extents box = gis::shownBox(*s.model, s.toggles);
+    if (!box.empty()) why = gis::refusalOutsideArea(*crs, box.minx, box.miny, box.maxx, box.maxy);
+    return why.empty() ? crs : std::nullopt;
 }
 
 Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
@@ -185,16 +218,42 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
         if (!layout.leftOut.empty())
             std::cerr << d.stem << ": " << layout.leftOut.size() << " empty sheets left out: " << tilesText(layout.leftOut)
                       << "\n";
+        std::string why;
+        const auto crs = plan.format == PlotFormat::Pdf ? systemOf(in, d, plan, s, why) : std::nullopt;
+        if (!why.empty()) {
+            std::cerr << d.stem << ": " << why << "\n";
+            p.refused = true;
+            continue;
+        }
+        p.crs.push_back(crs ? &p.systems.emplace_back(*crs) : nullptr);
         p.jobs.push_back({&s, QString::fromStdString(d.stem), layout});
         p.names.push_back(d.stem);
     }
     return p;
 }
 
-std::optional<QByteArray> render(const PlotPlan& plan, const std::vector<PlotJob>& jobs, const QString& title,
-                                 std::string& err) {
+// A PDF, georeferenced on the pages of the drawings whose system is known.
+std::optional<QByteArray> pdfOf(const PlotPlan& plan, const std::vector<PlotJob>& jobs,
+                                const std::vector<const gis::Crs*>& crs, const std::vector<std::string>& names,
+                                const QString& title, std::string& err) {
+    const QByteArray painted = plotPdf(jobs, plan.look, title);
+    std::vector<GeorefPages> drawings;
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        drawings.push_back({&jobs[i].layout.pages, crs[i], names[i]});
+        any = any || crs[i];
+    }
+    if (!any) return painted;
+    const auto pdf = georeferencedPdf(std::string_view(painted.constData(), std::size_t(painted.size())), drawings, err);
+    if (!pdf) return std::nullopt;
+    return QByteArray(pdf->data(), qsizetype(pdf->size()));
+}
+
+std::optional<QByteArray> render(const PlotPlan& plan, const std::vector<PlotJob>& jobs,
+                                 const std::vector<const gis::Crs*>& crs, const std::vector<std::string>& names,
+                                 const QString& title, std::string& err) {
     switch (plan.format) {
-        case PlotFormat::Pdf: return plotPdf(jobs, plan.look, title);
+        case PlotFormat::Pdf: return pdfOf(plan, jobs, crs, names, title, err);
         case PlotFormat::Svg: return plotSvg(jobs.front(), plan.look, title);
         case PlotFormat::Png: {
             QString why;
@@ -222,6 +281,17 @@ bool writeOut(const std::string& path, const QByteArray& bytes) {
         return false;
     }
     return true;
+}
+
+// "; georeferenced in EPSG:2239 (NAD83 / Georgia East (ftUS))", naming each system once;
+// empty when no page is georeferenced.
+std::string georeferencedIn(const std::vector<const gis::Crs*>& crs) {
+    std::vector<std::string> labels;
+    for (const gis::Crs* c : crs)
+        if (c && std::find(labels.begin(), labels.end(), c->label()) == labels.end()) labels.push_back(c->label());
+    std::string s;
+    for (const std::string& l : labels) s += (s.empty() ? "; georeferenced in " : ", ") + l;
+    return s;
 }
 
 std::size_t pagesOf(const std::vector<PlotJob>& jobs) {
@@ -264,21 +334,22 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
         if (!folder) return complain(err), ExitStatus::UsageOrIo;
         const std::string& dir = *folder;
         for (std::size_t i = 0; i < p.jobs.size(); ++i) {
-            const auto bytes = render(*plan, {p.jobs[i]}, QString::fromStdString(p.names[i]), err);
+            const auto bytes =
+                render(*plan, {p.jobs[i]}, {p.crs[i]}, {p.names[i]}, QString::fromStdString(p.names[i]), err);
             const std::string path = dir + p.names[i] + extensionOf(plan->format);
             if (!bytes) complain(p.names[i] + ": " + err);
             if (!bytes || !writeOut(path, *bytes)) return stoppedAt(path, i), ExitStatus::UsageOrIo;
-            std::cout << path << ": " << bytes->size() << " bytes\n";
+            std::cout << path << ": " << bytes->size() << " bytes" << georeferencedIn({p.crs[i]}) << "\n";
         }
         return done;
     }
     std::string title;
     for (const std::string& n : p.names) title += (title.empty() ? "" : ", ") + n;
-    const auto bytes = render(*plan, p.jobs, QString::fromStdString(title), err);
+    const auto bytes = render(*plan, p.jobs, p.crs, p.names, QString::fromStdString(title), err);
     if (!bytes) return complain(err), ExitStatus::UsageOrIo;
     if (!writeOut(out, *bytes)) return ExitStatus::UsageOrIo;
     std::cout << out << ": " << pagesOf(p.jobs) << (pagesOf(p.jobs) == 1 ? " page, " : " pages, ") << bytes->size()
-              << " bytes\n";
+              << " bytes" << georeferencedIn(p.crs) << "\n";
     return done;
 }
 

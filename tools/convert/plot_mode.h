@@ -15,6 +15,7 @@ namespace dl {
 // The plotting options as given on the command line, checked by runPlot.
 struct PlotArgs {
     std::optional<std::string> paper, scale, dpi, format, margin, penWidths;
+    std::optional<std::string> crs;   // the drawings' coordinate system: the PDF is georeferenced
     bool landscape = false, portrait = false;
     bool color = false, tile = false;
 };
