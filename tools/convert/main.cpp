@@ -44,6 +44,8 @@ const char* kUsageText =
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "       draftlens-convert --gis [--crs CRS] [--to CRS] [--control FILE.csv] [--stitch] [--sheet]\n"
     "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/ FILE...\n"
+    "       draftlens-convert --gis -r [--crs CRS] [--to CRS] [--format gpkg|geojson|kml|shp] [-j N]\n"
+    "                         [--force] -o OUTDIR/ DIR...\n"
     "\n"
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
@@ -92,6 +94,9 @@ const char* kUsageText =
     "  --control   control points LOCAL,GRID_N,GRID_E or LOCAL_N,LOCAL_E,GRID_N,GRID_E\n"
     "              for a drawing in local coordinates\n"
     "  --tolerance feet a control point's residual may reach (0.10)\n"
+    "  --gis -r    GIS layers of every drawing below the folders, one OUTDIR/<same path>/\n"
+    "              NAME.gpkg each (--format: .geojson, .kml, or NAME/ of Shapefiles), with\n"
+    "              the system, the transformation and its stated accuracy in the manifest\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -133,6 +138,12 @@ int workerCount(const std::string& text) {
 bool usesPlotOptions(const dl::PlotArgs& p) {
     return p.paper || p.scale || p.dpi || p.format || p.margin || p.penWidths || p.landscape || p.portrait ||
            p.color || p.tile;
+}
+
+// The plotting options but --format, which --gis -r takes too.
+dl::PlotArgs withoutFormat(dl::PlotArgs p) {
+    p.format.reset();
+    return p;
 }
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
@@ -185,7 +196,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         }
     }
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
-    if (o.gisArgs.on && (o.plot || o.points || o.tree)) err = "--gis does not go with --plot, --points or -r";
+    const bool gisTree = o.gisArgs.on && o.tree;
+    if (o.gisArgs.on && (o.plot || o.points)) err = "--gis does not go with --plot or --points";
     else if (o.plot && o.points) err = "give only one of --plot and --points";
     else if (o.gisArgs.on && !o.out) err = "--gis needs -o OUT";
     else if ((o.plot || o.points) && !o.out) err = o.plot ? "--plot needs -o OUT" : "--points needs -o OUT.csv";
@@ -193,10 +205,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (modes > 1) err = "give only one of -o, --check and --summary";
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
-    else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
+    else if (gisTree && usesPlotOptions(withoutFormat(o.plotArgs))) err = "the paper, scale and image options go with --plot";
+    else if (!o.plot && !gisTree && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
     else if (!o.gisArgs.on && o.gisArgs.used()) err = "the coordinate system and control options go with --gis";
-    else if (o.workers && (o.plot || o.points || o.gisArgs.on || !o.out)) err = "-j goes with -r and the conversions to DXF";
+    else if (o.workers && (o.plot || o.points || (o.gisArgs.on && !o.tree) || !o.out))
+        err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
     else if (o.workers && !(o.jobs = workerCount(*o.workers)))
         err = "-j takes a number of workers from 1 to 256, not \"" + *o.workers + "\"";
@@ -255,6 +269,10 @@ ExitStatus run(int argc, char** argv) {
     if (o.points) return dl::runPoints(*o.out, o.files);
     if (o.gisArgs.on) {
 #if defined(DL_WITH_GIS)
+        if (o.tree) {
+            o.treeArgs.workers = o.jobs;
+            return dl::runGisTree(*o.out, o.files, o.toggles, o.gisArgs, o.treeArgs, o.plotArgs.format);
+        }
         return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
 #elif defined(DL_GIS_HELPER)
         return handOver(DL_GIS_HELPER, "write GIS output", argv);
