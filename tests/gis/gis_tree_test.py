@@ -99,13 +99,15 @@ class GisTree(unittest.TestCase):
 
     def test_an_older_manifest_is_read_and_bad_options_are_refused(self):
         out = os.path.join(ARGS.work, "older")
-        os.makedirs(out)
+        os.makedirs(os.path.join(out, "east/.draftlens-gis-Ab12cD"))   # left by a killed run
+        os.makedirs(os.path.join(out, "east/.draftlens-gis-mine"))     # not of this program's making
         with open(os.path.join(out, "manifest.csv"), "w") as fh:
             fh.write("path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,"
                      "skipped,cut,options\nJUNK.PL1,failed,0,,4," + "a" * 64 + ",,,,,0,no,\n")
         _, r = self.tree("older", "--crs", GEORGIA_EAST)
         self.assertEqual(r.returncode, 3, r.stderr)
         self.assertEqual(len(rows_of(out)), 4)
+        self.assertEqual(sorted(os.listdir(os.path.join(out, "east"))), [".draftlens-gis-mine", "GAWAY.gpkg", "prj"])
         for args, says in ((["--format", "dxf"], "--format"), (["--control", "x.csv"], "--control"),
                            (["--crs", "EPSG:32617"], None)):
             _, r = self.tree("bad", *args)

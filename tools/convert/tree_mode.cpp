@@ -231,11 +231,27 @@ std::vector<TreeDrawing> drawingsBelow(const std::vector<std::string>& roots) {
     return drawings;
 }
 
+// The hidden folders ".draftlens-gis-XXXXXX" a killed GIS run was writing an output in.
+void removeLeftoverGisFolders(const std::string& folder) {
+    constexpr std::string_view mark = ".draftlens-gis-";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.size() == mark.size() + 6 && name.starts_with(mark) &&
+            it->symlink_status(kind).type() == fs::file_type::directory)
+            fs::remove_all(it->path(), kind);
+    }
+}
+
 // The temporary files that a killed run's writes left in the folders this run writes to.
 void removeLeftovers(const std::string& outDir, const std::vector<TreeDrawing>& drawings, const std::string& ending) {
     std::set<std::string> folders{outDir};
     for (const TreeDrawing& d : drawings) folders.insert(fs::path(outputOf(outDir, d, ending)).parent_path().string());
-    for (const std::string& f : folders) removeLeftoverTemporaryFiles(f);
+    for (const std::string& f : folders) {
+        removeLeftoverTemporaryFiles(f);
+        removeLeftoverGisFolders(f);
+    }
 }
 
 // "tree: 5 drawings → out/: 3 ok, 1 not verified, 0 damaged, 0 empty, 1 failed; 4 unchanged (2 workers, 0.3 s)"
