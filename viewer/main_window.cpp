@@ -228,7 +228,7 @@ QWidget* MainWindow::buildHeader() {
     batchInput_->setToolTip(QStringLiteral("convert many PL1/PL2 files to DXF and download a ZIP archive"));
     btnPlot_ = headerButton(QStringLiteral("Plot\u2026"), "btnPlot", header);
     btnPlot_->setToolTip(QStringLiteral("plot on paper, or save the plot as PDF, PNG or SVG"));
-    btnGis_ = headerButton(QStringLiteral("GIS \u25be"), "btnGis", header);
+    btnGis_ = headerButton(QStringLiteral("GIS"), "btnGis", header);
     btnGis_->setToolTip(QStringLiteral("the drawing's coordinate system, control points, and GIS layers"));
     auto* gisMenu = new QMenu(btnGis_);
     gisMenu->setObjectName(QStringLiteral("gisMenu"));

@@ -144,6 +144,8 @@ void GisWindowTest::chooseRememberAndReadLatitudeLongitude() {
         QVERIFY2(ll, qPrintable(readout));
         QVERIFY(std::abs(ll->first - kPyprojLat) < 1e-5);
         QVERIFY(std::abs(ll->second - kPyprojLon) < 1e-5);
+        QCoreApplication::processEvents();   // the footer laid out for the longer readout
+        QVERIFY(win.w.grab().save(DL_SCREENSHOT_DIR "/gis_readout.png"));
     }
     // The next run opens the drawing with its system.
     Window again(desk, lot);
