@@ -193,6 +193,27 @@ void GisWindowTest::refusalsAndThePrjFile() {
     }
     Window localAgain(fresh, lot);
     QVERIFY(!localAgain.w.gisPlace()->crs());
+
+    // Control points picked with the file chooser: read, fitted and reported, or refused.
+    const struct {
+        const char* text;
+        const char* status;
+        bool taken;
+    } controls[] = {
+        {"1,546000.5,708000.25\n3,546201.25,708300.25\n", "control points: 2 from ctl.csv", true},
+        {"LOCAL,GRID_N,GRID_E\n", "ctl.csv: not used", false},
+    };
+    for (const auto& c : controls) {
+        writeFile(tmp_.filePath("ctl.csv"), c.text);
+        localAgain.w.setFileChooser([this](const QString&, const QStringList&) {
+            return QStringList{tmp_.filePath("ctl.csv")};
+        });
+        localAgain.w.chooseControlPoints();
+        QVERIFY2(localAgain.w.statusText().startsWith(c.status), qPrintable(localAgain.w.statusText()));
+        QCOMPARE(localAgain.w.gisPlace()->hasControl(), c.taken);
+        if (c.taken) localAgain.w.viewer().openRecorded(lot[1], lot[2], lot[0]);   // a new opening drops them
+        QTRY_VERIFY(!localAgain.w.gisPlace()->hasControl());
+    }
 }
 
 void GisWindowTest::exportGisSaysWhatWasWritten() {
