@@ -9,9 +9,12 @@ namespace dl {
 namespace {
 
 constexpr std::string_view kHeaderBefore = "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256";
-constexpr std::string_view kHeader =
+constexpr std::string_view kHeaderWithoutGis =
     "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options";
-constexpr std::size_t kColumnsBefore = 10, kColumns = 13;
+constexpr std::string_view kHeader =
+    "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options,crs,"
+    "operation,accuracy";
+constexpr std::size_t kColumnsBefore = 10, kColumnsWithoutGis = 13, kColumns = 16;
 
 // Messages stay on one line (a verifier may quote the bytes of a damaged file): control
 // characters are written as spaces. Paths are written exactly, quoted when they must be.
@@ -76,18 +79,23 @@ std::optional<bool> yesNo(const std::string& s) {
 
 // A row of either layout; none when a field does not read.
 std::optional<ManifestRow> rowOf(const std::vector<std::string>& f) {
-    if (f.size() != kColumns && f.size() != kColumnsBefore) return std::nullopt;
+    if (f.size() != kColumns && f.size() != kColumnsWithoutGis && f.size() != kColumnsBefore) return std::nullopt;
     const auto entities = number(f[2]);
     const auto pl1 = factsOf(f[4], f[5]), pl2 = factsOf(f[6], f[7]), crd = factsOf(f[8], f[9]);
     if (!entities || !pl1 || !pl2 || !crd) return std::nullopt;
-    ManifestRow row{f[0], f[1], std::size_t(*entities), f[3], *pl1, *pl2, *crd, 0, false, ""};
-    if (f.size() == kColumns) {
+    ManifestRow row{f[0], f[1], std::size_t(*entities), f[3], *pl1, *pl2, *crd, 0, false, "", "", "", ""};
+    if (f.size() >= kColumnsWithoutGis) {
         const auto skipped = number(f[10]);
         const auto cut = yesNo(f[11]);
         if (!skipped || !cut) return std::nullopt;
         row.skipped = static_cast<long long>(*skipped);
         row.cut = *cut;
         row.options = f[12];
+    }
+    if (f.size() == kColumns) {
+        row.crs = f[13];
+        row.operation = f[14];
+        row.accuracy = f[15];
     }
     return row;
 }
@@ -105,14 +113,15 @@ std::string manifestCsv(const std::vector<ManifestRow>& rows) {
         out += csvField(r.path) + "," + r.status + "," + std::to_string(r.entities) + "," + csvField(oneLine(r.issue)) +
                "," + sizeText(r.pl1) + "," + r.pl1.sha256 + "," + sizeText(r.pl2) + "," + r.pl2.sha256 + "," +
                sizeText(r.crd) + "," + r.crd.sha256 + "," + std::to_string(r.skipped) + "," + (r.cut ? "yes" : "no") +
-               "," + r.options + "\n";
+               "," + csvField(oneLine(r.options)) + "," + csvField(oneLine(r.crs)) + "," + csvField(oneLine(r.operation)) +
+               "," + csvField(oneLine(r.accuracy)) + "\n";
     return out;
 }
 
 bool isManifest(std::string_view csv) {
     std::string_view first = csv.substr(0, csv.find('\n'));
     if (first.ends_with('\r')) first.remove_suffix(1);
-    return first == kHeader || first == kHeaderBefore;
+    return first == kHeader || first == kHeaderWithoutGis || first == kHeaderBefore;
 }
 
 std::vector<ManifestRow> parseManifest(std::string_view csv) {

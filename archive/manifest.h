@@ -3,11 +3,14 @@
 // the options its DXF was made with, so that a later run can pass over drawings whose
 // inputs and options have not changed.
 //
-//   path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options
+//   path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options,crs,operation,accuracy
 //
-// An input file a drawing does not have leaves its size and digest empty. Manifests
-// written before the last three columns existed are read as well: their rows count as
-// made without options and without damage.
+// An input file a drawing does not have leaves its size and digest empty. The last three
+// columns are a GIS output's: its drawing's coordinate system, the transformation used to
+// reproject it and the accuracy PROJ states for that in metres (empty for a DXF, and for a
+// GIS output in the drawing's own system). Manifests written before the last six or the
+// last three columns existed are read as well: their rows count as made without options,
+// without damage and without a coordinate system.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,10 @@ struct ManifestRow {
     InputFacts pl1, pl2, crd;
     long long skipped = 0;   // records that could not be decoded
     bool cut = false;        // the PL1 file stops short of records it announces
-    std::string options;     // the options the DXF was made with (manifestOptions)
+    std::string options;     // the options the output was made with (manifestOptions)
+    std::string crs;         // GIS: the drawing's coordinate system, "EPSG:2239 (NAD83 / Georgia East (ftUS))"
+    std::string operation;   // GIS: the transformation used, or empty
+    std::string accuracy;    // GIS: its stated accuracy in metres, or empty
 };
 
 // The options column of a DXF made under the toggles: the words "stitch" and "sheet" of

@@ -301,9 +301,14 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
     layout.circularArcs = format->circularArcs && !(target && target->geographic);
     const auto features = placedFeatures(drawings, o.toggles, layout.circularArcs, control, reprojection.get(), err);
     if (!features) return refused(err, notes);
-    if (layout.database)
-        return writeIntoDatabase(out, layout, target ? &*target : nullptr, *features, drawings, notes);
-    return writeAsideAndRename(out, layout, target ? &*target : nullptr, *features, drawings.size(), notes);
+    GisResult r = layout.database
+                      ? writeIntoDatabase(out, layout, target ? &*target : nullptr, *features, drawings, notes)
+                      : writeAsideAndRename(out, layout, target ? &*target : nullptr, *features, drawings.size(), notes);
+    if (reprojection && r.status != GisResult::Status::Refused) {
+        r.operation = reprojection->description();
+        r.accuracyMetres = reprojection->accuracyMetres();
+    }
+    return r;
 }
 
 }  // namespace dl::gis

@@ -34,6 +34,8 @@ struct GisResult {
     std::string message;                  // the refusal, or the line that tells what was written
     std::string notes;                    // the control report and the transformation used
     std::vector<std::string> issues;      // what the read-back found
+    std::string operation;                // the transformation used; empty when none was
+    std::optional<double> accuracyMetres; // the accuracy PROJ states for it
 };
 
 // Writes `out` (its ending chooses the format, see gisFormatOf). Nothing is left at `out`

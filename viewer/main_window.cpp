@@ -25,6 +25,8 @@
 #include "core/version.h"
 #include "viewer/archive_panel.h"
 #include "viewer/batch_run.h"
+#include "viewer/crs_dialog.h"
+#include "viewer/gis_command.h"
 #include "viewer/export_command.h"
 #include "viewer/find_bar.h"
 #include "viewer/focus_ring.h"
@@ -49,6 +51,7 @@ namespace {
 const QStringList kOpenEndings = {".pl1", ".pl2", ".crd", ".idx", ".PL1", ".PL2", ".CRD", ".IDX"};
 const QStringList kBatchEndings = {".pl1", ".pl2", ".PL1", ".PL2"};
 const QStringList kIndexEndings = {".sqlite", ".sqlite3", ".db", ".SQLITE", ".SQLITE3", ".DB"};
+const QStringList kControlEndings = {".csv", ".txt", ".CSV", ".TXT"};
 
 constexpr int kSideWidth = 252;
 constexpr int kNarrowSideWidth = 170;
@@ -143,6 +146,7 @@ MainWindow::MainWindow(std::optional<DesktopHost> host, QWidget* parent)
 
     prog_ = new ProgressStrip(this);
     stage_ = new DrawingStage(viewer_, this);
+    gis_ = new GisPlace(viewer_, *stage_->canvas(), remembered_, this);
     auto* main = new QHBoxLayout;
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
@@ -224,6 +228,15 @@ QWidget* MainWindow::buildHeader() {
     batchInput_->setToolTip(QStringLiteral("convert many PL1/PL2 files to DXF and download a ZIP archive"));
     btnPlot_ = headerButton(QStringLiteral("Plot\u2026"), "btnPlot", header);
     btnPlot_->setToolTip(QStringLiteral("plot on paper, or save the plot as PDF, PNG or SVG"));
+    btnGis_ = headerButton(QStringLiteral("GIS"), "btnGis", header);
+    btnGis_->setToolTip(QStringLiteral("the drawing's coordinate system, control points, and GIS layers"));
+    auto* gisMenu = new QMenu(btnGis_);
+    gisMenu->setObjectName(QStringLiteral("gisMenu"));
+    gisMenu->setFont(monoFont(12));
+    gisMenu->addAction(QStringLiteral("Coordinate system\u2026"), this, &MainWindow::chooseCrs);
+    gisMenu->addAction(QStringLiteral("Control points\u2026"), this, &MainWindow::chooseControlPoints);
+    gisMenu->addAction(QStringLiteral("Export GIS\u2026"), this, &MainWindow::exportGis);
+    btnGis_->setMenu(gisMenu);
     btnExport_ = headerButton(QStringLiteral("Export DXF"), "btnExport", header);
     btnExport_->setProperty("primary", true);
     btnExport_->setToolTip(QStringLiteral("export the drawing as DXF"));
@@ -231,6 +244,7 @@ QWidget* MainWindow::buildHeader() {
     setEnabledWithCursor(btnFit_, false);
     setEnabledWithCursor(btnExport_, false);
     setEnabledWithCursor(btnPlot_, false);
+    setEnabledWithCursor(btnGis_, false);
 
     auto* row = new WrapRowLayout(header, 14);
     row->setContentsMargins(14, 8, 14, 9);   // the ninth pixel lies under the bottom border
@@ -239,7 +253,7 @@ QWidget* MainWindow::buildHeader() {
     row->addWidget(logo);
     row->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     for (QWidget* w : std::initializer_list<QWidget*>{fileInput_, btnRecent_, chkStitch_, chkSheet_, btnRot_, btnMeas_, btnFit_,
-                                                      batchInput_, btnPlot_, btnExport_})
+                                                      batchInput_, btnPlot_, btnGis_, btnExport_})
         row->addWidget(w);
 
     connect(lnkBack_, &QPushButton::clicked, this,
@@ -382,7 +396,8 @@ void MainWindow::wireViewer() {
             [this](int rotQ) { btnRot_->setText(QString::fromStdString(rotLabel(rotQ))); });
     connect(&viewer_, &Viewer::measuringChanged, this, &MainWindow::showMeasuring);
     connect(stage_->canvas(), &Canvas::zoomLabelChanged, zoomlbl_, &QLabel::setText);
-    connect(stage_->canvas(), &Canvas::readoutChanged, coord_, &QLabel::setText);
+    connect(stage_->canvas(), &Canvas::readoutChanged, this,
+            [this](const QString& northEast) { coord_->setText(gis_->readout(northEast)); });
     // A large drawing building on the worker thread fills the progress strip; a batch,
     // while one runs, keeps the strip to itself.
     connect(&viewer_, &Viewer::buildProgress, this, [this](int percent) {
@@ -403,6 +418,8 @@ void MainWindow::showMeasuring(bool on) {
 
 void MainWindow::onDrawingOpened() {
     rememberOpenedDrawing();
+    gis_->drawingOpened();
+    setEnabledWithCursor(btnGis_, true);
     stage_->hideDropZone();
     setEnabledWithCursor(btnFit_, true);
     setEnabledWithCursor(btnExport_, true);
@@ -591,7 +608,8 @@ void MainWindow::rememberSaveFolders() {
                                      : filter.extensions.contains(QStringLiteral("csv")) ||
                                              filter.extensions.contains(QStringLiteral("txt"))
                                          ? DialogFolder::Survey
-                                         : DialogFolder::Plot;
+                                     : filter.extensions.contains(QStringLiteral("gpkg")) ? DialogFolder::Gis
+                                                                                          : DialogFolder::Plot;
         const QString folder = remembered_.folder(purpose);
         dialog(folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName), filter,
                [chosen, purpose, done](const std::optional<QString>& path) {
@@ -716,6 +734,28 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     archive_->setFixedWidth(narrow ? kNarrowArchiveWidth : kArchiveWidth);
     coord_->setMinimumWidth(narrow ? 0 : kCoordMinWidth);
     QWidget::resizeEvent(e);
+}
+
+CrsDialog* MainWindow::chooseCrs() {
+    if (!viewer_.state.model) return nullptr;
+    auto* d = new CrsDialog(*gis_, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->open();
+    return d;
+}
+
+void MainWindow::chooseControlPoints() {
+    if (!viewer_.state.model) return;
+    const QStringList chosen = chooseFiles(DialogFolder::Gis, QStringLiteral("Control points"), kControlEndings);
+    if (!chosen.isEmpty()) gis_->takeControlFile(chosen.front());
+}
+
+void MainWindow::exportGis() {
+    if (!host_) return;
+    gis_->exportGis(*host_, [this](QString out) {
+        if (out.endsWith(QLatin1Char('/'))) out.chop(1);   // a folder of Shapefiles
+        remembered_.setFolderOf(DialogFolder::Gis, out);
+    });
 }
 
 QWidget* MainWindow::control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }

@@ -26,6 +26,8 @@ namespace dl {
 
 class ArchivePanel;
 class BatchRun;
+class CrsDialog;
+class GisPlace;
 class DrawingStage;
 class ElidedLabel;
 class FindBar;
@@ -72,6 +74,13 @@ public:
     void setQuestion(Question ask) { ask_ = std::move(ask); }
 
     void exportDxf();
+    // The GIS menu: "Coordinate system…" opens its dialog (window-modal) and returns it;
+    // "Control points…" picks a CSV file with the file chooser; "Export GIS…" writes the
+    // layers. Nothing without an open drawing.
+    CrsDialog* chooseCrs();
+    void chooseControlPoints();
+    void exportGis();
+    GisPlace* gisPlace() const { return gis_; }
     // Opens the Plot dialog (window-modal, kept with its choices for the next time) and
     // returns it; nothing without an open drawing.
     PlotDialog* plot();
@@ -157,6 +166,8 @@ private:
     QPushButton* batchInput_ = nullptr;
     QPushButton* btnExport_ = nullptr;
     QPushButton* btnPlot_ = nullptr;
+    QPushButton* btnGis_ = nullptr;
+    GisPlace* gis_ = nullptr;
     QCheckBox* chkSurvey_ = nullptr;
     QCheckBox* chkArchive_ = nullptr;
     QPushButton* btnCancelWork_ = nullptr;

@@ -21,11 +21,17 @@ const char* const kPlotColorKey = "plot/color";
 const char* const kPlotTileKey = "plot/tile";
 const char* const kPlotDpiKey = "plot/dpi";
 const char* const kPlotPensKey = "plot/pens";   // the pen table as its text
+const char* const kDrawingCrsGroup = "drawingCrs/";   // + the PL1's path in base64url: a path may hold '/'
 
 // The words the store keeps for the plot's orientation and content.
 const char* const kOrientationWords[] = {"auto", "portrait", "landscape"};
 const char* const kWholeDrawingWord = "whole";
 const char* const kCurrentViewWord = "view";
+
+QString drawingCrsKey(const QString& pl1Path) {
+    return QLatin1String(kDrawingCrsGroup) +
+           QString::fromLatin1(pl1Path.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
 
 QString folderKey(DialogFolder d) {
     switch (d) {
@@ -36,6 +42,7 @@ QString folderKey(DialogFolder d) {
     case DialogFolder::Plot: return QStringLiteral("folders/plot");
     case DialogFolder::Survey: return QStringLiteral("folders/survey");
     case DialogFolder::Archive: return QStringLiteral("folders/archive");
+    case DialogFolder::Gis: return QStringLiteral("folders/gis");
     }
     return QStringLiteral("folders/other");
 }
@@ -149,6 +156,16 @@ void Remembered::setPlotChoices(const PlotChoices& c) {
     store_->setValue(QLatin1String(kPlotTileKey), c.tile);
     store_->setValue(QLatin1String(kPlotDpiKey), c.dpi);
     store_->setValue(QLatin1String(kPlotPensKey), QString::fromStdString(penWidthsText(c.pens)));
+}
+
+QString Remembered::drawingCrs(const QString& pl1Path) const {
+    return store_ && !pl1Path.isEmpty() ? store_->value(drawingCrsKey(pl1Path)).toString() : QString();
+}
+
+void Remembered::setDrawingCrs(const QString& pl1Path, const QString& crs) {
+    if (!store_ || pl1Path.isEmpty()) return;
+    if (crs.isEmpty()) store_->remove(drawingCrsKey(pl1Path));
+    else store_->setValue(drawingCrsKey(pl1Path), crs);
 }
 
 }  // namespace dl

@@ -30,6 +30,9 @@ struct RecentDrawing {
 
 inline constexpr int kRecentMax = 8;
 
+// The remembered choice of local (assumed) coordinates: no system.
+inline constexpr const char* kLocalCrs = "local";
+
 // `list` with `d` in front; an older entry of the same PL1 file is dropped, and the list
 // is cut to kRecentMax entries.
 QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& d);
@@ -38,7 +41,7 @@ QList<RecentDrawing> withRecent(QList<RecentDrawing> list, const RecentDrawing& 
 QString recentLabel(const RecentDrawing& d);
 
 // The file dialogs whose folders are remembered, one each.
-enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot, Survey, Archive };
+enum class DialogFolder { Open, Batch, ExportDxf, SaveZip, Plot, Survey, Archive, Gis };
 
 // The resolutions of PNG plots that the Plot dialog offers.
 inline constexpr int kPlotDpiMin = 10, kPlotDpiMax = 2400;
@@ -89,6 +92,12 @@ public:
     // value the dialog would not offer (a damaged or foreign store).
     PlotChoices plotChoices() const;
     void setPlotChoices(const PlotChoices& c);
+
+    // The coordinate system chosen for the drawing whose PL1 file is at `pl1Path` (as the
+    // text PROJ reads, "EPSG:2239", or kLocalCrs), or empty when none was chosen. Kept
+    // here, never in the drawing's folder.
+    QString drawingCrs(const QString& pl1Path) const;
+    void setDrawingCrs(const QString& pl1Path, const QString& crs);
 
 private:
     std::shared_ptr<QSettings> store_;

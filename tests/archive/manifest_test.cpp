@@ -12,12 +12,13 @@ const std::string kSha(64, 'a');
 TEST(Manifest, ReadsBackWhatItWrote) {
     const std::string sha = kSha;
     const std::vector<ManifestRow> rows = {
-        {"north/LOT 7, old.PL1", kStatusOk, 19, "", {2048, sha}, {213, sha}, {}, 0, false, ""},
-        {"south/BROKEN.PL1", kStatusFailed, 0, "said \"no\"\nthen stopped", {10, sha}, {}, {217, sha}, 0, false, ""},
+        {"north/LOT 7, old.PL1", kStatusOk, 19, "", {2048, sha}, {213, sha}, {}, 0, false, "", "", "", ""},
+        {"south/BROKEN.PL1", kStatusFailed, 0, "said \"no\"\nthen stopped", {10, sha}, {}, {217, sha}, 0, false, "", "", "", ""},
     };
     const std::string csv = manifestCsv(rows);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options");
+              "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,skipped,cut,options,"
+              "crs,operation,accuracy");
     const std::vector<ManifestRow> back = parseManifest(csv);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].path, rows[0].path);
@@ -35,9 +36,11 @@ TEST(Manifest, ReadsBackWhatItWrote) {
 // drawing by its row; and the columns added last read back.
 TEST(Manifest, PathsWithControlCharactersAndTheLastColumnsReadBack) {
     const std::vector<ManifestRow> rows = {
-        {"a\nb/LOT\t7\x1b.PL1", kStatusDamaged, 3, "2 records could not be read", {2048, kSha}, {}, {}, 2, true, "stitch sheet"},
-        {"two\r\nlines \"quoted\", too.PL1", kStatusEmpty, 0, "nothing to draw", {0, kSha}, {}, {}, 0, false, ""},
-        {"plain.PL1", kStatusNotVerified, 7, "line 9: x", {4096, kSha}, {1, kSha}, {}, 0, true, "sheet"},
+        {"a\nb/LOT\t7\x1b.PL1", kStatusDamaged, 3, "2 records could not be read", {2048, kSha}, {}, {}, 2, true, "stitch sheet", "", "", ""},
+        {"two\r\nlines \"quoted\", too.PL1", kStatusEmpty, 0, "nothing to draw", {0, kSha}, {}, {}, 0, false, "", "", "", ""},
+        {"plain.PL1", kStatusNotVerified, 7, "line 9: x", {4096, kSha}, {1, kSha}, {}, 0, true, "sheet", "", "", ""},
+        {"gis.PL1", kStatusOk, 7, "", {4096, kSha}, {}, {}, 0, false, "gis to=EPSG:4269", "EPSG:2239 (NAD83 / Georgia East (ftUS))",
+         "Inverse of SPCS83 Georgia East zone (US survey foot), with a comma", "0"},
     };
     const std::vector<ManifestRow> back = parseManifest(manifestCsv(rows));
     ASSERT_EQ(back.size(), rows.size());
@@ -51,6 +54,9 @@ TEST(Manifest, PathsWithControlCharactersAndTheLastColumnsReadBack) {
         EXPECT_EQ(back[i].skipped, rows[i].skipped) << i;
         EXPECT_EQ(back[i].cut, rows[i].cut) << i;
         EXPECT_EQ(back[i].options, rows[i].options) << i;
+        EXPECT_EQ(back[i].crs, rows[i].crs) << i;
+        EXPECT_EQ(back[i].operation, rows[i].operation) << i;
+        EXPECT_EQ(back[i].accuracy, rows[i].accuracy) << i;
     }
 }
 
@@ -68,6 +74,20 @@ TEST(Manifest, ReadsTheRowsOfTheOlderLayout) {
     EXPECT_EQ(back[1].skipped, 0);   // rows of that layout count as undamaged, made without options
     EXPECT_FALSE(back[1].cut);
     EXPECT_EQ(back[1].options, "");
+}
+
+TEST(Manifest, ReadsTheRowsOfTheLayoutWithoutGisColumns) {
+    const std::string old = "path,status,entities,issue,pl1_size,pl1_sha256,pl2_size,pl2_sha256,crd_size,crd_sha256,"
+                            "skipped,cut,options\n"
+                            "north/LOT7.PL1,damaged,19,2 records could not be read,2048," + kSha + ",,,,,2,yes,stitch\n";
+    EXPECT_TRUE(isManifest(old));
+    const std::vector<ManifestRow> back = parseManifest(old);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].skipped, 2);
+    EXPECT_TRUE(back[0].cut);
+    EXPECT_EQ(back[0].options, "stitch");
+    EXPECT_EQ(back[0].crs, "");
+    EXPECT_EQ(back[0].operation, "");
 }
 
 TEST(Manifest, KnowsItsOwnHeaderAndNothingElse) {

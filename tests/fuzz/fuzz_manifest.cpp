@@ -14,7 +14,7 @@ namespace {
 bool sameRow(const dl::ManifestRow& a, const dl::ManifestRow& b) {
     return a.path == b.path && a.status == b.status && a.entities == b.entities && a.issue == b.issue &&
            a.pl1 == b.pl1 && a.pl2 == b.pl2 && a.crd == b.crd && a.skipped == b.skipped && a.cut == b.cut &&
-           a.options == b.options;
+           a.options == b.options && a.crs == b.crs && a.operation == b.operation && a.accuracy == b.accuracy;
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "gis/database.h"
 #include "gis/gis_output.h"
+#include "gis/prj.h"
+#include "core/reasons.h"
+#include "archive/manifest.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
@@ -47,29 +52,133 @@ gis::GisResult writeWithoutInterruption(const std::string& out, const std::vecto
     return r;
 }
 
+// The options every --gis run takes: --accuracy, --tolerance, --crs (into `given`) and
+// --to; false, with the complaint made, when one does not read.
+bool readGisOptions(const GisArgs& args, Toggles toggles, gis::GisOptions& o, std::optional<gis::Crs>& given) {
+    std::string err;
+    o.toggles = toggles;
+    if (args.accuracy && !(o.accuracyMetres = positiveNumber(*args.accuracy).value_or(0))) {
+        complain("--accuracy takes metres, a positive number, not \"" + *args.accuracy + "\"");
+        return false;
+    }
+    if (args.tolerance && !(o.toleranceFeet = positiveNumber(*args.tolerance).value_or(0))) {
+        complain("--tolerance takes feet, a positive number, not \"" + *args.tolerance + "\"");
+        return false;
+    }
+    if (args.crs && !(given = gis::parseCrs(*args.crs, err))) {
+        complain("--crs: " + err);
+        return false;
+    }
+    if (args.to && !(o.target = gis::parseCrs(*args.to, err))) {
+        complain("--to: " + err);
+        return false;
+    }
+    return true;
+}
+
+// A drawing's system in a folder tree: --crs, else its NAME.prj, else none. False with
+// `err` set when its NAME.prj does not read.
+bool treeDrawingCrs(const TreeDrawing& d, const std::optional<gis::Crs>& given, std::optional<gis::Crs>& crs,
+                    std::string& err) {
+    crs = given;
+    if (given) return true;
+    if (const auto prj = gis::prjBeside(d.pl1)) return (crs = gis::readPrj(*prj, err)).has_value();
+    return true;
+}
+
+// The ending of each drawing's output in a folder tree, from --format.
+std::optional<std::string> treeEnding(const std::optional<std::string>& format) {
+    const std::string f = format.value_or("gpkg");
+    if (f == "gpkg" || f == "geojson" || f == "kml") return "." + f;
+    if (f == "shp") return "/";
+    return std::nullopt;
+}
+
+// The options column of a GIS row: what, besides the inputs and the system, shapes it.
+std::string treeOptions(Toggles toggles, const GisArgs& args, const std::string& ending) {
+    std::string s = "gis " + (ending == "/" ? std::string("shp") : ending.substr(1));
+    if (const std::string t = manifestOptions(toggles); !t.empty()) s += " " + t;
+    if (args.to) s += " to=" + *args.to;
+    if (args.accuracy) s += " accuracy=" + *args.accuracy;
+    return s;
+}
+
+// One drawing of the tree written as GIS layers, as --gis writes one: built, its
+// system checked, reprojected, read back; the row says what became of it.
+void writeTreeDrawing(const TreeInput& in, const std::string& output, const gis::GisOptions& o,
+                      const std::optional<gis::Crs>& given, ManifestRow& row) {
+    const auto fail = [&](std::string why) {
+        row.status = kStatusFailed;
+        row.issue = std::move(why);
+    };
+    Model m;
+    try {
+        m = buildModel(in.pl1, in.pl2, in.points, in.build);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    DrawingOutcome outcome;
+    outcome.entities = assembleModel(m, in.toggles).size();
+    for (const auto& [key, n] : m.skip) outcome.skipped += n;
+    outcome.needPoints = countSkipped(m, SkipReason::PointRef);
+    outcome.cut = m.pl1Cut;
+    row.entities = outcome.entities, row.skipped = outcome.skipped, row.cut = outcome.cut;
+    if (m.ents.empty()) return fail("not written \u2014 the drawing holds nothing to draw");
+    std::string err;
+    gis::GisDrawing g{in.drawing.stem, &m, std::nullopt, readSurveyPoints(in.crd)};
+    if (!treeDrawingCrs(in.drawing, given, g.crs, err)) return fail(err);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ec);
+    const gis::GisResult r = gis::writeGisOutput(output, {g}, o);
+    if (r.status == gis::GisResult::Status::Refused) return fail(r.message);
+    if (!r.issues.empty()) outcome.failure = r.issues.front(), outcome.detail = r.issues.front();
+    row.issue = outcome.detail;
+    row.operation = r.operation;
+    if (r.accuracyMetres) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", *r.accuracyMetres);
+        row.accuracy = buf;
+    }
+    judgeWritten(row, outcome);
+}
+
 }  // namespace
+
+ExitStatus runGisTree(const std::string& outDir, const std::vector<std::string>& roots, Toggles toggles,
+                      const GisArgs& args, TreeArgs tree, const std::optional<std::string>& format) {
+    gis::GisOptions o;
+    std::optional<gis::Crs> given;
+    if (!readGisOptions(args, toggles, o, given)) return ExitStatus::UsageOrIo;
+    if (args.control) {
+        complain("--control georeferences one drawing; it does not go with -r");
+        return ExitStatus::UsageOrIo;
+    }
+    const auto ending = treeEnding(format);
+    if (!ending) {
+        complain("--format with --gis -r takes gpkg, geojson, kml or shp, not \"" + *format + "\"");
+        return ExitStatus::UsageOrIo;
+    }
+    TreeWriter w;
+    w.ending = *ending;
+    w.options = treeOptions(toggles, args, *ending);
+    w.crsOf = [given](const TreeDrawing& d) {
+        std::optional<gis::Crs> crs;
+        std::string err;
+        if (!treeDrawingCrs(d, given, crs, err) || !crs) return std::string();
+        return crs->given.find('[') == std::string::npos ? crs->label() : crs->name;   // WKT: its name alone
+    };
+    w.write = [o, given](const TreeInput& in, const std::string& output, ManifestRow& row) {
+        writeTreeDrawing(in, output, o, given, row);
+    };
+    tree.writer = std::move(w);
+    return runTree(outDir, roots, toggles, tree);
+}
 
 ExitStatus runGis(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const GisArgs& args) {
     std::string err;
     gis::GisOptions o;
-    o.toggles = toggles;
-    if (args.accuracy && !(o.accuracyMetres = positiveNumber(*args.accuracy).value_or(0))) {
-        complain("--accuracy takes metres, a positive number, not \"" + *args.accuracy + "\"");
-        return ExitStatus::UsageOrIo;
-    }
-    if (args.tolerance && !(o.toleranceFeet = positiveNumber(*args.tolerance).value_or(0))) {
-        complain("--tolerance takes feet, a positive number, not \"" + *args.tolerance + "\"");
-        return ExitStatus::UsageOrIo;
-    }
     std::optional<gis::Crs> given;
-    if (args.crs && !(given = gis::parseCrs(*args.crs, err))) {
-        complain("--crs: " + err);
-        return ExitStatus::UsageOrIo;
-    }
-    if (args.to && !(o.target = gis::parseCrs(*args.to, err))) {
-        complain("--to: " + err);
-        return ExitStatus::UsageOrIo;
-    }
+    if (!readGisOptions(args, toggles, o, given)) return ExitStatus::UsageOrIo;
     const auto in = loadDrawingInputs(files, err);
     if (!in) {
         complain(err);
@@ -113,10 +222,9 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             continue;
         }
         gis::GisDrawing g{d.stem, &models.back(), given, points};
-        if (const auto prj = args.crs ? std::nullopt : prjBeside(*in, d)) {
-            const auto bytes = readWholeFile(*prj, err);
-            if (!bytes || !(g.crs = gis::parseCrs(textOf(*bytes), err))) {
-                complain(*prj + ": " + err);
+        if (const auto prj = args.crs ? std::nullopt : gis::prjBeside(in->files[*d.pl1].path)) {
+            if (!(g.crs = gis::readPrj(*prj, err))) {
+                complain(err);
                 return ExitStatus::UsageOrIo;
             }
         }

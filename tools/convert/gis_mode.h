@@ -8,6 +8,7 @@
 
 #include "core/model.h"
 #include "tools/convert/exit_status.h"
+#include "tools/convert/tree_mode.h"
 
 namespace dl {
 
@@ -29,5 +30,12 @@ struct GisArgs {
 // Runs in draftlens-convert-gis, the build of the command line with the GIS code.
 
 ExitStatus runGis(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const GisArgs& args);
+
+// --gis -r: every drawing below the folders to OUTDIR/<same path>/NAME.gpkg (or the
+// ending of --format: gpkg, geojson, kml, or shp for a folder NAME/ of Shapefiles) by the
+// folder-tree run of the DXF, its manifest with the system, the transformation and its
+// stated accuracy. Each drawing's system is --crs, else its NAME.prj.
+ExitStatus runGisTree(const std::string& outDir, const std::vector<std::string>& roots, Toggles toggles,
+                      const GisArgs& args, TreeArgs tree, const std::optional<std::string>& format);
 
 }  // namespace dl

@@ -32,17 +32,4 @@ Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {
     return d.pl2 ? Bytes(in.files[*d.pl2].bytes) : Bytes();
 }
 
-std::optional<std::string> prjBeside(const Inputs& in, const DrawingFiles& d) {
-    const std::string& pl1Path = in.files[*d.pl1].path;
-    const auto slash = pl1Path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : pl1Path.substr(0, slash + 1);
-    for (const char* ending : {".prj", ".PRJ"}) {
-        const std::string path = dir + d.stem + ending;
-        if (isDirectory(path)) continue;
-        std::string err;
-        if (readWholeFile(path, err)) return path;
-    }
-    return std::nullopt;
-}
-
 }  // namespace dl

@@ -27,8 +27,4 @@ std::optional<Inputs> loadDrawingInputs(const std::vector<std::string>& paths, s
 Bytes pl1Of(const Inputs& in, const DrawingFiles& d);
 Bytes pl2Of(const Inputs& in, const DrawingFiles& d);   // empty when the drawing has none
 
-// The drawing's coordinate system file, NAME.prj beside its PL1 file (the ending in either
-// letter case); none when there is none.
-std::optional<std::string> prjBeside(const Inputs& in, const DrawingFiles& d);
-
 }  // namespace dl

@@ -9,8 +9,9 @@
 
 #include "core/bytes.h"
 #include "gis/crs.h"
+#include "gis/prj.h"
 #include "survey/landxml.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 #include "tools/convert/parcels_mode.h"
 
 namespace dl {
@@ -18,36 +19,21 @@ namespace {
 
 void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
-// NAME.prj beside a drawing's PL1 file (the ending in either letter case).
-std::optional<std::string> prjBeside(const std::string& pl1Path) {
-    const auto dot = pl1Path.find_last_of('.');
-    const std::string stem = dot == std::string::npos ? pl1Path : pl1Path.substr(0, dot);
-    for (const char* ending : {".prj", ".PRJ"}) {
-        std::string err;
-        if (!isDirectory(stem + ending) && readWholeFile(stem + ending, err)) return stem + ending;
-    }
-    return std::nullopt;
-}
-
 // The system named by --crs, else by the first drawing's NAME.prj; none when neither is
 // given. False with a message printed when one is given and cannot be read.
 bool drawingCrs(const std::optional<std::string>& given, const std::vector<std::string>& pl1Paths,
                 std::optional<gis::Crs>& crs) {
-    std::string err, text, from = "--crs";
-    if (given) text = *given;
-    else if (const auto prj = pl1Paths.empty() ? std::nullopt : prjBeside(pl1Paths.front())) {
-        const auto bytes = readWholeFile(*prj, err);
-        if (!bytes) {
-            complain(err);
-            return false;
-        }
-        text.assign(bytes->begin(), bytes->end());
+    std::string err, from = "--crs";
+    if (given) {
+        crs = gis::parseCrs(*given, err);
+    } else if (const auto prj = pl1Paths.empty() ? std::nullopt : gis::prjBeside(pl1Paths.front())) {
+        crs = gis::readPrj(*prj, err);   // its message names the file
         from = *prj;
     } else {
         return true;
     }
-    if (!(crs = gis::parseCrs(text, err))) {
-        complain(from + ": " + err);
+    if (!crs) {
+        complain(given ? from + ": " + err : err);
         return false;
     }
     if (const std::string refusal = gis::refusalAsDrawingCrs(*crs); !refusal.empty()) {

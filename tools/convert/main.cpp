@@ -46,6 +46,8 @@ const char* kUsageText =
     "       draftlens-convert --plot [...] --format pdf|png|svg -o DIR/ FILE...\n"
     "       draftlens-convert --gis [--crs CRS] [--to CRS] [--control FILE.csv] [--stitch] [--sheet]\n"
     "                         -o OUT.gpkg|OUT.geojson|OUT.kml|DIR/|PG:\"dbname=...\" FILE...\n"
+    "       draftlens-convert --gis -r [--crs CRS] [--to CRS] [--format gpkg|geojson|kml|shp] [-j N]\n"
+    "                         [--force] -o OUTDIR/ DIR...\n"
     "       draftlens-convert --parcels [--layers L,...] [--tolerance FT] [--stitch] [--sheet] -o OUT.csv FILE...\n"
     "       draftlens-convert --legal NAME [--begin N] [--counterclockwise] [--layers L,...] [--tolerance FT]\n"
     "                         [-o OUT.txt] FILE...\n"
@@ -110,6 +112,9 @@ const char* kUsageText =
     "              north-westerly one (1)\n"
     "  --counterclockwise  run the courses counter-clockwise\n"
     "  --landxml   LandXML 1.2 of the parcels and the CRD points\n"
+    "  --gis -r    GIS layers of every drawing below the folders, one OUTDIR/<same path>/\n"
+    "              NAME.gpkg each (--format: .geojson, .kml, or NAME/ of Shapefiles), with\n"
+    "              the system, the transformation and its stated accuracy in the manifest\n"
     "\n"
     "Outputs are written whole and then renamed into place. Exit status: 0 all good,\n"
     "1 verification issues, 2 usage or I/O error, 3 a drawing failed.\n";
@@ -170,6 +175,11 @@ bool parcelModeArgs(Options& o, std::string& err) {
 }
 // A plot takes the drawing's coordinate system, for a georeferenced PDF, and no other GIS option.
 bool onlyCrs(const dl::GisArgs& g) { return g.crs && !g.to && !g.control && !g.accuracy && !g.tolerance; }
+// The plotting options but --format, which --gis -r takes too.
+dl::PlotArgs withoutFormat(dl::PlotArgs p) {
+    p.format.reset();
+    return p;
+}
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     bool onlyFiles = false;
@@ -231,7 +241,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     }
     if (o.parcelArgs.on()) return parcelModeArgs(o, err);
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
-    if (o.gisArgs.on && (o.plot || o.points || o.tree)) err = "--gis does not go with --plot, --points or -r";
+    const bool gisTree = o.gisArgs.on && o.tree;
+    if (o.gisArgs.on && (o.plot || o.points)) err = "--gis does not go with --plot or --points";
     else if (o.plot && o.points) err = "give only one of --plot and --points";
     else if (o.gisArgs.on && !o.out) err = "--gis needs -o OUT";
     else if ((o.plot || o.points) && !o.out) err = o.plot ? "--plot needs -o OUT" : "--points needs -o OUT.csv";
@@ -239,12 +250,14 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
     else if (modes > 1) err = "give only one of -o, --check and --summary";
     else if (o.files.empty()) err = "no input files";
     else if (o.check && o.files.size() != 1) err = "--check takes one DXF file";
-    else if (!o.plot && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
+    else if (gisTree && usesPlotOptions(withoutFormat(o.plotArgs))) err = "the paper, scale and image options go with --plot";
+    else if (!o.plot && !gisTree && usesPlotOptions(o.plotArgs)) err = "the paper, scale and image options go with --plot";
     else if (!o.tree && o.treeArgs.force) err = "--force goes with -r";
     else if (o.parcelArgs.used()) err = "--layers, --begin and --counterclockwise go with the parcel modes";
     else if (!o.gisArgs.on && o.gisArgs.used() && !(o.plot && onlyCrs(o.gisArgs)))
         err = "the coordinate system and control options go with --gis (--crs also with --plot)";
-    else if (o.workers && (o.plot || o.points || o.gisArgs.on || !o.out)) err = "-j goes with -r and the conversions to DXF";
+    else if (o.workers && (o.plot || o.points || (o.gisArgs.on && !o.tree) || !o.out))
+        err = "-j goes with -r and the conversions to DXF";
     else if (o.tree && (o.plot || o.points)) err = "-r converts to DXF; it does not go with --plot or --points";
     else if (o.workers && !(o.jobs = workerCount(*o.workers)))
         err = "-j takes a number of workers from 1 to 256, not \"" + *o.workers + "\"";
@@ -315,6 +328,10 @@ ExitStatus run(int argc, char** argv) {
     if (o.points) return dl::runPoints(*o.out, o.files);
     if (o.gisArgs.on) {
 #if defined(DL_WITH_GIS)
+        if (o.tree) {
+            o.treeArgs.workers = o.jobs;
+            return dl::runGisTree(*o.out, o.files, o.toggles, o.gisArgs, o.treeArgs, o.plotArgs.format);
+        }
         return dl::runGis(*o.out, o.files, o.toggles, o.gisArgs);
 #elif defined(DL_GIS_HELPER)
         return handOver(DL_GIS_HELPER, "write GIS output", argv);

@@ -10,7 +10,7 @@
 #include "core/drawing_files.h"
 #include "core/text.h"
 #include "survey/legal.h"
-#include "tools/convert/files.h"
+#include "core/files.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {

@@ -9,6 +9,7 @@
 #include "core/pl1.h"
 #include "gis/crs.h"
 #include "gis/features.h"
+#include "gis/prj.h"
 #include "plot/render.h"
 #include "core/files.h"
 #include "tools/convert/inputs.h"
@@ -174,13 +175,9 @@ std::optional<gis::Crs> systemOf(const Inputs& in, const DrawingFiles& d, const 
                                  std::string& why) {
     std::optional<gis::Crs> crs = plan.crs;
     if (!crs) {
-        const auto prj = prjBeside(in, d);
+        const auto prj = gis::prjBeside(in.files[*d.pl1].path);
         if (!prj) return std::nullopt;
-        const auto bytes = readWholeFile(*prj, why);
-        if (!bytes || !(crs = gis::parseCrs(std::string(bytes->begin(), bytes->end()), why))) {
-            why = *prj + ": " + why;
-            return std::nullopt;
-        }
+        if (!(crs = gis::readPrj(*prj, why))) return std::nullopt;
         if (std::string wrong = gis::refusalAsDrawingCrs(*crs); !wrong.empty()) return why = *prj + ": " + wrong, std::nullopt;
     }
     const Extents box = gis::shownBox(*s.model, s.toggles);

@@ -46,26 +46,29 @@ bool readInput(const std::string& path, Input& in, std::string& err) {
     return true;
 }
 
-// OUTDIR/<the PL1's folder>/<stem>.dxf
-std::string outputOf(const std::string& outDir, const TreeDrawing& d) {
-    return (fs::path(outDir) / fs::path(d.rel).parent_path() / (d.stem + ".dxf")).string();
+// OUTDIR/<the PL1's folder>/<stem><ending>
+std::string outputOf(const std::string& outDir, const TreeDrawing& d, const std::string& ending) {
+    return (fs::path(outDir) / fs::path(d.rel).parent_path() / (d.stem + ending)).string();
 }
 
-// A drawing is passed over when its inputs and options are those of its row and its DXF
-// is still there. A row of an older version without options counts as made without.
+// A drawing is passed over when its inputs, options and system are those of its row and
+// its output is still there. A row of an older version without options counts as made
+// without.
 bool unchangedSince(const ManifestRow& before, const ManifestRow& now, const std::string& output) {
     const bool hadOutput = before.status == kStatusOk || before.status == kStatusNotVerified ||
                            before.status == kStatusDamaged || before.status == kStatusEmpty ||
                            before.status == kStatusSkipped;
     std::error_code ec;
     return hadOutput && before.pl1 == now.pl1 && before.pl2 == now.pl2 && before.crd == now.crd &&
-           before.options == now.options && fs::is_regular_file(output, ec);
+           before.options == now.options && before.crs == now.crs && fs::exists(output, ec);
 }
+
+}  // namespace
 
 // The status and issue of a drawing whose DXF was written. A DXF that does not verify
 // says so first (the issue is the verifier's); then a drawing with nothing to draw, then
 // one that lost records (the issue says what was lost).
-void judge(ManifestRow& row, const DrawingOutcome& o) {
+void judgeWritten(ManifestRow& row, const DrawingOutcome& o) {
     if (o.failure) {
         row.status = kStatusNotVerified;
         return;
@@ -78,9 +81,38 @@ void judge(ManifestRow& row, const DrawingOutcome& o) {
     row.issue = verdictIssue(o.loss);
 }
 
+TreeWriter dxfWriter(Toggles toggles) {
+    TreeWriter w;
+    w.options = manifestOptions(toggles);
+    w.write = [](const TreeInput& in, const std::string& output, ManifestRow& row) {
+        DrawingOutcome o = convertDrawing(in.drawing.stem, in.pl1, in.pl2, in.points, in.toggles, in.build);
+        row.entities = o.loss.entities;
+        row.issue = o.detail;
+        row.skipped = o.loss.skipped;
+        row.cut = o.loss.cut;
+        if (!o.item) {
+            row.status = kStatusFailed;
+            return;
+        }
+        std::string err;
+        std::error_code ec;
+        fs::create_directories(fs::path(output).parent_path(), ec);
+        if (!writeFileAtomically(output, asBytes(o.item->data), err)) {
+            row.status = kStatusFailed;
+            row.issue = err;
+            return;
+        }
+        judgeWritten(row, o);
+    };
+    return w;
+}
+
+namespace {
+
 struct TreeRun {
     std::string outDir;
     Toggles toggles;
+    TreeWriter writer;
     bool force = false;
     std::map<std::string, ManifestRow> before;   // the last run's rows by path
     BuildWork build;   // each drawing's share of the cores: the workers already fill them
@@ -93,7 +125,8 @@ struct TreeRun {
 std::pair<ManifestRow, bool> TreeRun::convertOne(const TreeDrawing& d) const {
     ManifestRow row;
     row.path = d.rel;
-    row.options = manifestOptions(toggles);
+    row.options = writer.options;
+    if (writer.crsOf) row.crs = writer.crsOf(d);
     if (!d.clash.empty()) {
         row.status = kStatusFailed;
         row.issue = d.clash;
@@ -107,28 +140,13 @@ std::pair<ManifestRow, bool> TreeRun::convertOne(const TreeDrawing& d) const {
         return {row, false};
     }
     row.pl1 = pl1.facts, row.pl2 = pl2.facts, row.crd = crd.facts;
-    const std::string output = outputOf(outDir, d);
+    const std::string output = outputOf(outDir, d, writer.ending);
     if (const auto old = before.find(d.rel); !force && old != before.end() && unchangedSince(old->second, row, output))
         return {old->second, true};
     const CrdPoints points = d.crd.empty() ? CrdPoints() : parseCRD(Bytes(crd.bytes));
-    DrawingOutcome o = convertDrawing(d.stem, Bytes(pl1.bytes), Bytes(pl2.bytes), d.crd.empty() ? nullptr : &points,
-                                      toggles, build);
-    row.entities = o.loss.entities;
-    row.issue = o.detail;
-    row.skipped = o.loss.skipped;
-    row.cut = o.loss.cut;
-    if (!o.item) {
-        row.status = kStatusFailed;
-        return {row, false};
-    }
-    std::error_code ec;
-    fs::create_directories(fs::path(output).parent_path(), ec);
-    if (!writeFileAtomically(output, asBytes(o.item->data), err)) {
-        row.status = kStatusFailed;
-        row.issue = err;
-        return {row, false};
-    }
-    judge(row, o);
+    writer.write(TreeInput{d, Bytes(pl1.bytes), Bytes(pl2.bytes), Bytes(crd.bytes), d.crd.empty() ? nullptr : &points,
+                           toggles, build},
+                 output, row);
     return {row, false};
 }
 
@@ -198,11 +216,27 @@ std::vector<TreeDrawing> drawingsBelow(const std::vector<std::string>& roots) {
     return drawings;
 }
 
+// The hidden folders ".draftlens-gis-XXXXXX" a killed GIS run was writing an output in.
+void removeLeftoverGisFolders(const std::string& folder) {
+    constexpr std::string_view mark = ".draftlens-gis-";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.size() == mark.size() + 6 && name.starts_with(mark) &&
+            it->symlink_status(kind).type() == fs::file_type::directory)
+            fs::remove_all(it->path(), kind);
+    }
+}
+
 // The temporary files that a killed run's writes left in the folders this run writes to.
-void removeLeftovers(const std::string& outDir, const std::vector<TreeDrawing>& drawings) {
+void removeLeftovers(const std::string& outDir, const std::vector<TreeDrawing>& drawings, const std::string& ending) {
     std::set<std::string> folders{outDir};
-    for (const TreeDrawing& d : drawings) folders.insert(fs::path(outputOf(outDir, d)).parent_path().string());
-    for (const std::string& f : folders) removeLeftoverTemporaryFiles(f);
+    for (const TreeDrawing& d : drawings) folders.insert(fs::path(outputOf(outDir, d, ending)).parent_path().string());
+    for (const std::string& f : folders) {
+        removeLeftoverTemporaryFiles(f);
+        removeLeftoverGisFolders(f);
+    }
 }
 
 // "tree: 5 drawings → out/: 3 ok, 1 not verified, 0 damaged, 0 empty, 1 failed; 4 unchanged (2 workers, 0.3 s)"
@@ -253,9 +287,10 @@ ExitStatus runTree(const std::string& outDir, const std::vector<std::string>& ro
         return ExitStatus::UsageOrIo;
     }
     removeTemporaryFilesOnSignal();
-    removeLeftovers(outDir, drawings);
+    TreeWriter writer = args.writer ? *args.writer : dxfWriter(toggles);
+    removeLeftovers(outDir, drawings, writer.ending);
 
-    TreeRun run{outDir, toggles, args.force, std::move(*before), {}};
+    TreeRun run{outDir, toggles, std::move(writer), args.force, std::move(*before), {}};
     Progress progress;
     progress.rows.resize(drawings.size());
     const bool showProgress = ::isatty(STDERR_FILENO);

@@ -1,0 +1,161 @@
+#include "viewer/gis_command.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "gis/features.h"
+#include "gis/gis_output.h"
+#include "gis/prj.h"
+#include "viewer/canvas.h"
+
+namespace dl {
+
+namespace {
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+QString gisOutputOf(const QString& chosen) {
+    if (chosen.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive)) return chosen.chopped(4) + QLatin1Char('/');
+    return chosen;
+}
+
+GisPlace::GisPlace(Viewer& viewer, Canvas& canvas, Remembered& remembered, QObject* parent)
+    : QObject(parent), viewer_(viewer), canvas_(canvas), remembered_(remembered) {
+    canvas_.installEventFilter(this);
+}
+
+GisPlace::~GisPlace() = default;
+
+QString GisPlace::pl1Path() const { return viewer_.state.pend.pl1Path; }
+
+void GisPlace::setCrs(std::optional<gis::Crs> c) {
+    crs_ = std::move(c);
+    lonLat_.reset();
+    std::string err;
+    if (crs_) lonLat_ = gis::LonLatReadout::make(*crs_, err);
+    emit crsChanged();
+}
+
+void GisPlace::drawingOpened() {
+    control_.reset();
+    fit_.reset();
+    std::optional<gis::Crs> c;
+    std::string err;
+    const QString remembered = remembered_.drawingCrs(pl1Path());
+    if (remembered == QLatin1String(kLocalCrs)) {
+        // local coordinates, chosen for this drawing
+    } else if (!remembered.isEmpty()) {
+        c = gis::parseCrs(utf8(remembered), err);
+    } else if (!pl1Path().isEmpty()) {
+        if (const auto prj = gis::prjBeside(utf8(pl1Path()))) c = gis::readPrj(*prj, err);
+    }
+    setCrs(std::move(c));
+}
+
+QString GisPlace::refusal(const gis::Crs& c) const {
+    if (std::string why = gis::refusalAsDrawingCrs(c); !why.empty()) return QString::fromStdString(why);
+    // With control points the drawing is placed by their fit, which the export checks.
+    if (!viewer_.state.model || control_) return {};
+    const Extents box = gis::shownBox(*viewer_.state.model, viewer_.state.toggles);
+    if (box.empty()) return {};
+    return QString::fromStdString(gis::refusalOutsideArea(c, box.minx, box.miny, box.maxx, box.maxy));
+}
+
+void GisPlace::choose(const std::optional<gis::Crs>& c, const QString& text) {
+    remembered_.setDrawingCrs(pl1Path(), c ? text : QString::fromLatin1(kLocalCrs));
+    setCrs(c);
+    viewer_.setMsg(c ? QStringLiteral("coordinate system: %1").arg(QString::fromStdString(c->label()))
+                     : QStringLiteral("coordinate system: local (assumed) coordinates"));
+}
+
+std::optional<QString> GisPlace::writePrj(QString& error) const {
+    if (!crs_ || pl1Path().isEmpty()) {
+        error = pl1Path().isEmpty() ? QStringLiteral("the drawing was not opened from a folder")
+                                    : QStringLiteral("no coordinate system to write");
+        return std::nullopt;
+    }
+    std::string err;
+    const auto path = gis::writePrjBeside(utf8(pl1Path()), *crs_, err);
+    if (!path) {
+        error = QString::fromStdString(err);
+        return std::nullopt;
+    }
+    return QString::fromStdString(*path);
+}
+
+bool GisPlace::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == &canvas_ && e->type() == QEvent::MouseMove) {
+        const QPointF pos = static_cast<QMouseEvent*>(e)->position();
+        pointer_ = worldAt(canvas_.viewport(), {pos.x(), pos.y()});
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+QString GisPlace::readout(const QString& northEast) const {
+    if (!lonLat_) return northEast;
+    const auto ll = lonLat_->lonLat(fit_ ? fit_->apply(pointer_) : pointer_);
+    if (!ll) return northEast;
+    return northEast + QStringLiteral(" \u2014 ") + QString::fromStdString(gis::dmsLatLon(ll->y, ll->x));
+}
+
+void GisPlace::takeControlFile(const QString& path) {
+    QFile f(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!f.open(QIODevice::ReadOnly)) {
+        viewer_.setMsg(QStringLiteral("%1: cannot be read \u2014 %2").arg(name, f.errorString()));
+        return;
+    }
+    const QByteArray text = f.readAll();
+    const auto& crd = viewer_.state.crdPts;
+    const auto pointOf = [&crd](int number) -> std::optional<Pt> {
+        if (!crd) return std::nullopt;
+        const auto it = crd->find(number);
+        return it == crd->end() ? std::nullopt : std::optional<Pt>(it->second);
+    };
+    std::string err;
+    auto points = gis::parseControlFile(std::string_view(text.constData(), std::size_t(text.size())), pointOf, err);
+    std::optional<gis::ControlFit> fit;
+    if (points) fit = gis::fitSimilarity(*points, err);
+    if (!points || !fit) {
+        viewer_.setMsg(QStringLiteral("%1: not used \u2014 %2").arg(name, QString::fromStdString(err)));
+        return;
+    }
+    viewer_.setMsg(QStringLiteral("control points: %1 from %2; the next GIS export is placed by them")
+                       .arg(points->size())
+                       .arg(name));
+    control_ = std::move(points);
+    fit_ = fit->tf;
+}
+
+void GisPlace::exportGis(const DesktopHost& host, std::function<void(const QString&)> written) {
+    if (!viewer_.state.model || !host.saveDialog) return;
+    const QString proposed = viewer_.state.baseName + QStringLiteral(".gpkg");
+    const SaveFilter filter{QStringLiteral("GIS layers (GeoPackage, Shapefile, GeoJSON, KML)"),
+                            {QStringLiteral("gpkg"), QStringLiteral("shp"), QStringLiteral("geojson"), QStringLiteral("kml")}};
+    QPointer<GisPlace> self(this);
+    host.saveDialog(proposed, filter, [self, written](const std::optional<QString>& chosen) {
+        if (!self || !chosen || !self->viewer_.state.model) return;
+        const ViewerState& s = self->viewer_.state;
+        gis::GisOptions o;
+        o.toggles = s.toggles;
+        o.control = self->control_;
+        const gis::GisDrawing drawing{utf8(s.baseName), &*s.model, self->crs_, s.crdList};
+        const QString out = gisOutputOf(*chosen);
+        const gis::GisResult r = gis::writeGisOutput(utf8(out), {drawing}, o);
+        if (r.status == gis::GisResult::Status::Refused) {
+            self->viewer_.setMsg(msgNotSaved(out, QString::fromStdString(r.message)));
+            return;
+        }
+        QString line = QString::fromStdString(r.message);
+        if (!r.issues.empty()) line += QStringLiteral(" \u2014 ") + QString::fromStdString(r.issues.front());
+        self->viewer_.setMsg(line);
+        if (written) written(out);
+    });
+}
+
+}  // namespace dl
