@@ -1,6 +1,8 @@
-// Plotting the large generated site plan: a PDF of ARCH-D at the sheet's own scale and a
-// 150-dpi PNG of the same page, beside writing and verifying its DXF in the same run.
-// Prints the median time of each, the size of what it makes and the peak memory.
+// Plotting the large generated site plan, grown with its blocks densely lettered (the
+// labels, curves and library figures that cost a plot far more than its DXF): a PDF of
+// ARCH-D fitted and at the sheet's own scale, a 150-dpi PNG and an SVG of the fitted
+// page, beside writing and verifying its DXF in the same run. Prints the median time of
+// each, the size of what it makes and the peak memory.
 //
 //   bench_plot [--records N] [--rounds K]
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <sys/resource.h>
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
     }
     const dl::OffscreenPainting painting("bench_plot");
 
-    const auto files = dl::sample::makeSitePlan({records, 1});
+    const auto files = dl::sample::makeSitePlan({records, 1, true});
     const auto crd = dl::parseCRD(dl::Bytes(files.crd));
     const dl::ViewerState state =
         dl::plotState(dl::buildModel(dl::Bytes(files.pl1), dl::Bytes(files.pl2), &crd), {true, true}, "SITEPLAN");
@@ -69,6 +72,13 @@ int main(int argc, char** argv) {
     std::printf("%zu records, %zu entities, ARCH-D fitted at %s and on the sheet at %s, %d rounds (median)\n", records,
                 state.assembled.size(), dl::scaleText(job.layout.feetPerInch).c_str(),
                 dl::scaleText(onSheet.layout.feetPerInch).c_str(), rounds);
+    std::size_t texts = 0, inserts = 0, arcs = 0;
+    for (const dl::Entity& e : state.assembled) {
+        texts += std::holds_alternative<dl::Text>(e.g);
+        inserts += std::holds_alternative<dl::Insert>(e.g);
+        arcs += std::holds_alternative<dl::Arc>(e.g);
+    }
+    std::printf("%zu texts, %zu inserts, %zu arcs\n", texts, inserts, arcs);
     std::printf("peak memory after building: %ld MB\n", peakKb() / 1024);
 
     dl::bench::SummaryLine summary("plot");
