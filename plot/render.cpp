@@ -48,7 +48,7 @@ QColor paperColourOfPen(double pen) {
 // they look on a screen, and no stroke is thinner than the least pen. The screen stands
 // a named cross in for a symbol too small to make out; paper has the resolution to draw
 // every symbol as its shape, so only an insert the library lacks is a cross, unnamed.
-StrokeStyle paperStyle(const Scene& s, const PlotLook& look, double dpi, bool searchable) {
+StrokeStyle paperStyle(const Scene& s, const PlotLook& look, double dpi, bool searchable, bool gather) {
     StrokeStyle st;
     st.unit = dpi / kPointsPerInch;
     st.lineWidth = kLeastPenMm / 25.4 * dpi;
@@ -59,6 +59,7 @@ StrokeStyle paperStyle(const Scene& s, const PlotLook& look, double dpi, bool se
     st.markerNames = false;
     st.penFloor = true;
     st.searchableText = searchable;
+    st.gatherStrokes = gather;
     if (!s.model) return st;
     for (const LayerGroup& g : s.byLayer) {
         const auto def = s.model->layers.find(g.layer);
@@ -210,13 +211,13 @@ PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotConte
 }
 
 void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
-                   bool searchable) {
+                   bool searchable, bool gatherStrokes) {
     const Scene& s = *job.scene;
     const SurfaceView view{page.centre, QPointF(page.at.x * dpi, page.at.y * dpi), page.inchesPerFoot * dpi,
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
     p.save();
     p.setClipRect(QRectF(0, 0, page.paperW * dpi, page.paperH * dpi));
-    paintLayers(p, s, Qt::black, view, paperStyle(s, look, dpi, searchable));
+    paintLayers(p, s, Qt::black, view, paperStyle(s, look, dpi, searchable, gatherStrokes));
     p.restore();
     paintTileLabel(p, job, page, dpi);
 }
@@ -365,7 +366,8 @@ QByteArray plotSvg(const PlotJob& job, const PlotLook& look, const QString& titl
         svg.setDescription(QStringLiteral("Plotted by Draftlens ") + QString::fromLatin1(kVersion));
         QPainter p(&svg);
         p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-        paintPlotPage(p, job, page, look, kSvgDpi, true);
+        // The generator writes each draw call as an element with all its attributes.
+        paintPlotPage(p, job, page, look, kSvgDpi, true, true);
     }
     return bytes;
 }

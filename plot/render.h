@@ -69,9 +69,11 @@ PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotConte
 
 // Paints one page of a job on a painter whose device has `dpi` units per inch with the
 // page's top-left corner at its origin. `searchable` also sets every text as invisible
-// real text (vector outputs).
+// real text (vector outputs). `gatherStrokes` draws the strokes of each pen of a layer
+// as one path: a surface that writes every draw call out as an element of its own (an
+// SVG) is then spared one element per stroke, and draws the same.
 void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
-                   bool searchable);
+                   bool searchable, bool gatherStrokes = false);
 
 // A page's paper as a device's page layout: its size exactly, standing as it stands,
 // without margins.

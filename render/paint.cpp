@@ -88,12 +88,41 @@ void prefetchEntity(const Entity* e) {
     __builtin_prefetch(at + sizeof(Entity) - 1);
 }
 
+// Stroke lettering gathered into a path on the surface's own frame: each point is taken
+// there through the frame the lettering is set in.
+class GatheringSink final : public PathSink {
+public:
+    void aim(QPainterPath& path, const QTransform& at) {
+        path_ = &path;
+        at_ = at;
+    }
+    void moveTo(double x, double y) override { path_->moveTo(at_.map(QPointF(x, y))); }
+    void lineTo(double x, double y) override { path_->lineTo(at_.map(QPointF(x, y))); }
+    void stroke() override {}
+
+private:
+    QPainterPath* path_ = nullptr;
+    QTransform at_;
+};
+
+// A gathered path is drawn once it holds this many elements: an SVG reader may take a
+// longer path for a damaged one (Qt's stops at 32767), and a long path gains no more.
+constexpr int kMostGathered = 16000;
+
+// A pen of the gathered strokes: its width on the surface and its dashes (in widths).
+struct GatherPen {
+    double width;
+    const QList<qreal>* dash;
+    bool operator<(const GatherPen& o) const { return width != o.width ? width < o.width : dash < o.dash; }
+};
+
 // One run of `paint`: the painter, what it paints, and the pen it last set.
 struct PaintRun {
     PaintRun(QPainter& painter, const Scene& state, QColor inkColour, const PaintOptions& o, Viewport v,
              const StrokeStyle& st)
         : p(painter), s(state), baseInk(inkColour), ink(inkColour), opt(o), vp(v), style(st),
-          turned(painter.transform()), strokesLeft(state.model ? letteringStrokeBudget(*state.model) : 0),
+          turned(painter.transform()), surface(painter.transform()), toSurface(surface.inverted()),
+          strokesLeft(state.model ? letteringStrokeBudget(*state.model) : 0),
           layerCharsLeft(strokesLeft) {
         setLineWidth(style.lineWidth);
     }
@@ -119,6 +148,8 @@ struct PaintRun {
         penSet = false;
     }
     QTransform turned;      // the stage frame turned about its centre
+    QTransform surface;     // the painter's frame when the run began: where gathered strokes lie
+    QTransform toSurface;   // from the device onto that frame
     WorldBox cullBox;       // the view in world feet
     // What lettering may still spend in this picture: glyph strokes drawn, and characters
     // set in the text layer. Once either runs out, no more of that kind is added.
@@ -143,6 +174,59 @@ struct PaintRun {
     const QList<qreal>* runDash = nullptr;
 
     QtPathSink lettering{p};
+
+    // On a vector surface every draw call is written out with its pen and its frame, so
+    // the strokes of each pen are gathered, on the surface's frame, into one path that is
+    // drawn when the layer ends. The ink is one for the layer and opaque, so the order in
+    // which its strokes are laid down cannot show.
+    std::map<GatherPen, QPainterPath> gathered;
+    GatheringSink gatherSink;
+    // The path of the pen `width` x `dash` wide in the painter's current frame, and that
+    // frame taken onto the surface's.
+    std::pair<QPainterPath*, QTransform> gatherPath(double width, const QList<qreal>& dash) {
+        const QTransform at = p.transform() * toSurface;
+        // Widths are keyed a little rounded, so that turning (whose scale is 1 only up to
+        // rounding) does not part strokes of the same pen.
+        const double w = std::round(width * std::sqrt(std::fabs(at.determinant())) * 1e6) / 1e6;
+        const GatherPen pen{w, &dash};
+        QPainterPath& path = gathered[pen];
+        if (path.elementCount() > kMostGathered) drawGathered(pen, path);
+        return {&path, at};
+    }
+    // Strokes a path, drawn now or gathered.
+    void strokePath(const QPainterPath& path, double width, const QList<qreal>& dash) {
+        if (!style.gatherStrokes) {
+            usePen(width, dash);
+            p.drawPath(path);
+            return;
+        }
+        const auto [into, at] = gatherPath(width, dash);
+        into->addPath(at.map(path));
+    }
+    // Where stroke lettering `width` wide goes: the painter, or the gathered path.
+    PathSink& letteringSink(double width) {
+        if (!style.gatherStrokes) {
+            usePen(width, solid());
+            return lettering;
+        }
+        const auto [into, at] = gatherPath(width, solid());
+        gatherSink.aim(*into, at);
+        return gatherSink;
+    }
+    // Draws a gathered path and empties it.
+    void drawGathered(const GatherPen& pen, QPainterPath& path) {
+        if (path.isEmpty()) return;
+        const QTransform was = p.transform();
+        p.setTransform(surface);
+        usePen(pen.width, *pen.dash);
+        p.drawPath(path);
+        path.clear();   // keeps its storage for more
+        p.setTransform(was);
+    }
+    void flushGathered() {
+        for (auto& [pen, path] : gathered) drawGathered(pen, path);
+        gathered.clear();
+    }
     bool markerFontSet = false;
     std::map<std::string, QStaticText> markerNames;   // laid out once per paint
     QPolygonF poly;
@@ -272,6 +356,7 @@ void PaintRun::layers() {
                 if (!opt.cull || !outside(entityReach(*e))) entity(*e);
         }
         flushLines();
+        flushGathered();
     }
 }
 
@@ -306,6 +391,12 @@ void PaintRun::entity(const Entity& e) {
 // Lines of one dash pattern wait to be drawn together. Qt strokes each line of a call
 // on its own, so a pattern still starts afresh at every line's first point.
 void PaintRun::addToRun(const QLineF& seg, const QList<qreal>& dash) {
+    if (style.gatherStrokes) {
+        const auto [into, at] = gatherPath(lineWidth, dash);
+        into->moveTo(at.map(seg.p1()));
+        into->lineTo(at.map(seg.p2()));
+        return;
+    }
     if (!runLines.empty() && runDash != &dash) flushLines();
     runDash = &dash;
     runLines.push_back(seg);
@@ -331,6 +422,11 @@ void PaintRun::pline(const Pline& l) {
     flushLines();
     poly.resize(qsizetype(l.pts.size()));
     for (std::size_t i = 0; i < l.pts.size(); ++i) poly[qsizetype(i)] = QPointF(sx(l.pts[i].x), sy(l.pts[i].y));
+    if (style.gatherStrokes) {
+        QPainterPath path;
+        path.addPolygon(poly);
+        return strokePath(path, lineWidth, dashOf(l.lt));
+    }
     usePen(lineWidth, dashOf(l.lt));
     p.drawPolyline(poly);
 }
@@ -344,8 +440,7 @@ void PaintRun::arc(const Arc& a) {
     flushLines();
     QPainterPath path;
     addArc(path, sx(a.cx), sy(a.cy), a.r * vp.view.k, a.a1 * kDeg, sweep * kDeg);
-    usePen(lineWidth, solid());
-    p.drawPath(path);
+    strokePath(path, lineWidth, solid());
 }
 
 void PaintRun::text(const Entity& e, const Text& t) {
@@ -357,8 +452,8 @@ void PaintRun::text(const Entity& e, const Text& t) {
         if (spendStrokes(shown, font)) {
             flushLines();
             p.setTransform(QTransform(turned).translate(sx(t.x), sy(t.y)).rotate(-textTurnDeg(t.rot)));
-            usePen(std::max(style.letterMinWidth, kTextWidthPerPx * height), solid());
-            drawStrokeText(lettering, shown, height, font, t.ob.value_or(0));
+            drawStrokeText(letteringSink(std::max(style.letterMinWidth, kTextWidthPerPx * height)), shown, height,
+                           font, t.ob.value_or(0));
             p.setTransform(turned);
         }
     }
@@ -468,28 +563,34 @@ void PaintRun::marker(const Insert& i, const QTransform& frame, bool labelled) {
 void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double width, int depth) {
     p.setTransform(frame);
     for (const SymPrim& prim : e.prims) {
-        usePen(width, solid());
+        if (!style.gatherStrokes) usePen(width, solid());
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
                 if constexpr (std::is_same_v<T, SymCircle>) {
                     QPainterPath path;
                     path.addEllipse(QPointF(g.x, g.y), g.r, g.r);
-                    p.drawPath(path);
+                    strokePath(path, width, solid());
                 } else if constexpr (std::is_same_v<T, SymLine>) {
-                    p.drawLine(QLineF(g.x1, g.y1, g.x2, g.y2));
+                    if (!style.gatherStrokes) return p.drawLine(QLineF(g.x1, g.y1, g.x2, g.y2));
+                    QPainterPath path(QPointF(g.x1, g.y1));
+                    path.lineTo(g.x2, g.y2);
+                    strokePath(path, width, solid());
                 } else if constexpr (std::is_same_v<T, SymPolyline>) {
                     if (g.pts.size() < 2) return;
                     poly.resize(qsizetype(g.pts.size()));
                     for (std::size_t i = 0; i < g.pts.size(); ++i) poly[qsizetype(i)] = QPointF(g.pts[i].x, g.pts[i].y);
-                    p.drawPolyline(poly);
+                    if (!style.gatherStrokes) return p.drawPolyline(poly);
+                    QPainterPath path;
+                    path.addPolygon(poly);
+                    strokePath(path, width, solid());
                 } else if constexpr (std::is_same_v<T, SymArc>) {
                     const double sweep = ccwSweep(g.a1, g.a2, 360);
                     if (!(sweep > 0)) return;
                     QPainterPath path;
                     // The frame's y points up, so counter-clockwise here is Qt's clockwise.
                     addArc(path, g.x, g.y, g.r, -g.a1, -sweep);
-                    p.drawPath(path);
+                    strokePath(path, width, solid());
                 } else if constexpr (std::is_same_v<T, SymText>) {
                     if (g.s.empty()) return;
                     const double h = libraryTextHeight(g.h);
@@ -500,8 +601,8 @@ void PaintRun::symbol(const SymbolEntry& e, const QTransform& frame, double widt
                     if (!spendStrokes(g.s, g.f.value_or('s'))) return;
                     p.setTransform(at);
                     const double w = kTextWidthPerPx * h;
-                    usePen(style.penFloor ? std::max(w, width) : w, solid());
-                    drawStrokeText(lettering, g.s, h, g.f.value_or('s'), g.ob.value_or(0));
+                    drawStrokeText(letteringSink(style.penFloor ? std::max(w, width) : w), g.s, h, g.f.value_or('s'),
+                                   g.ob.value_or(0));
                     p.setTransform(frame);
                 } else {
                     const SymbolEntry* sub = depth < kMaxSymbolNesting ? findSymbol(g.n) : nullptr;

@@ -45,6 +45,7 @@ struct StrokeStyle {
     bool searchableText = false;  // also set every piece of lettering as invisible real text, to be found
     bool penFloor = false;        // no stroke thinner than `lineWidth`, symbol lettering included
     std::map<int, double> layerWidth;   // lines, polylines and arcs of a layer; else `lineWidth`
+    bool gatherStrokes = false;   // a vector surface: strokes of one pen drawn as one path per layer
 };
 
 // Screen dash patterns by line type letter: dash and gap lengths in pixels, dash

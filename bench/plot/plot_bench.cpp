@@ -1,6 +1,8 @@
-// Plotting the large generated site plan: a PDF of ARCH-D at the sheet's own scale and a
-// 150-dpi PNG of the same page, beside writing and verifying its DXF in the same run.
-// Prints the median time of each, the size of what it makes and the peak memory.
+// Plotting the large generated site plan, grown with its blocks densely lettered (the
+// labels, curves and library figures that cost a plot far more than its DXF): a PDF of
+// ARCH-D fitted and at the sheet's own scale, a 150-dpi PNG and an SVG of the fitted
+// page, beside writing and verifying its DXF in the same run. Prints the median time of
+// each, the size of what it makes and the peak memory.
 //
 //   bench_plot [--records N] [--rounds K]
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <sys/resource.h>
@@ -28,17 +31,33 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
-// Runs `work` `rounds` times; the median wall time in milliseconds and the last size.
-std::pair<double, std::size_t> timed(int rounds, const std::function<std::size_t()>& work) {
-    std::vector<double> ms;
+// The processor time the process has used so far (all threads, user and system), ms.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// The median wall time and processor time of `rounds` runs of `work` (ms), and the size
+// the last one made. On a busy machine the processor time is the steadier figure.
+struct Timing {
+    double ms, cpuMs;
+    std::size_t size;
+};
+Timing timed(int rounds, const std::function<std::size_t()>& work) {
+    std::vector<double> ms, cpu;
     std::size_t size = 0;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuMs();
         size = work();
+        cpu.push_back(cpuMs() - c0);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], size};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], cpu[cpu.size() / 2], size};
 }
 
 }  // namespace
@@ -52,7 +71,7 @@ int main(int argc, char** argv) {
     }
     const dl::OffscreenPainting painting("bench_plot");
 
-    const auto files = dl::sample::makeSitePlan({records, 1});
+    const auto files = dl::sample::makeSitePlan({records, 1, true});
     const auto crd = dl::parseCRD(dl::Bytes(files.crd));
     const dl::Scene state =
         dl::sceneOf(dl::buildModel(dl::Bytes(files.pl1), dl::Bytes(files.pl2), &crd), {true, true});
@@ -69,13 +88,22 @@ int main(int argc, char** argv) {
     std::printf("%zu records, %zu entities, ARCH-D fitted at %s and on the sheet at %s, %d rounds (median)\n", records,
                 state.assembled.size(), dl::scaleText(job.layout.feetPerInch).c_str(),
                 dl::scaleText(onSheet.layout.feetPerInch).c_str(), rounds);
+    std::size_t texts = 0, inserts = 0, arcs = 0;
+    for (const dl::Entity& e : state.assembled) {
+        texts += std::holds_alternative<dl::Text>(e.g);
+        inserts += std::holds_alternative<dl::Insert>(e.g);
+        arcs += std::holds_alternative<dl::Arc>(e.g);
+    }
+    std::printf("%zu texts, %zu inserts, %zu arcs\n", texts, inserts, arcs);
     std::printf("peak memory after building: %ld MB\n", peakKb() / 1024);
 
     dl::bench::SummaryLine summary("plot");
     summary.add("records", static_cast<double>(records));
-    const auto report = [&](const char* what, const char* key, std::pair<double, std::size_t> r) {
-        std::printf("%-22s %9.1f ms %12zu bytes   peak %ld MB\n", what, r.first, r.second, peakKb() / 1024);
-        summary.add(key, r.first);
+    const auto report = [&](const char* what, const char* key, Timing t) {
+        std::printf("%-22s %9.1f ms (cpu %8.1f ms) %12zu bytes   peak %ld MB\n", what, t.ms, t.cpuMs, t.size,
+                    peakKb() / 1024);
+        summary.add(key, t.ms);
+        summary.add(std::string(key, std::strlen(key) - 3) + "_cpu_ms", t.cpuMs);
     };
     report("DXF write + verify", "dxf_ms", timed(rounds, [&] {
                const std::string text = dl::toDXF(state.assembled, state.model->layers);

@@ -122,6 +122,8 @@ private slots:
     void gridFillsTheTurnedView();
     void measurementOverlay();
     void fasterPaintingPaintsTheSameImage();
+    void gatheredStrokesPaintTheSamePage_data();
+    void gatheredStrokesPaintTheSamePage();
     void extremeDrawingsAtExtremeZooms();
 };
 
@@ -418,6 +420,58 @@ void RenderTest::fasterPaintingPaintsTheSameImage() {
         for (int rotQ : {0, 1})
             QVERIFY2(paintsLikePlain(drawingOf(crowd, ViewTf{-100.5 / k, -100.5 / k, k}, rotQ), kSide, kSide),
                      qPrintable(QStringLiteral("k %1, turn %2").arg(k).arg(rotQ)));
+}
+
+void RenderTest::gatheredStrokesPaintTheSamePage_data() {
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<double>("turn");   // radians
+    QTest::addColumn<bool>("color");
+    QTest::newRow("fitted") << "letter" << "fit" << 0.0 << false;
+    QTest::newRow("fitted, turned, in colour") << "letter" << "fit" << 0.3 << true;
+    QTest::newRow("the sheet at its scale, lettering large") << "ARCH-D" << "sheet" << 0.0 << false;
+}
+
+// Strokes gathered into one path per pen of a layer (as SVG plots draw them) lay down the
+// same ink as strokes drawn one by one: the sample's lines, dashes, arcs, lettering and
+// library figures, on a turned page, with pens of every width and colours by layer. Where
+// strokes of one path overlap, their edges blend once instead of twice, so a pixel may be
+// lighter or darker at an edge, but none is inked in one and blank in the other.
+void RenderTest::gatheredStrokesPaintTheSamePage() {
+    QFETCH(QString, paper);
+    QFETCH(QString, scale);
+    QFETCH(double, turn);
+    QFETCH(bool, color);
+    const QByteArray pl1 = sampleFile("PL1"), pl2 = sampleFile("PL2"), crd = sampleFile("CRD");
+    QVERIFY(!pl1.isEmpty());
+    const CrdPoints points = parseCRD(asBytes(crd));
+    const ViewerState s = plotState(buildModel(asBytes(pl1), asBytes(pl2), &points), {false, true}, "SITEPLAN");
+    PlotRequest request;
+    request.paper = paper.toStdString();
+    request.scale = *parsePlotScale(scale.toStdString());
+    const PlotJob job{&s, layoutFor(s, request, *wholeDrawing(s, turn))};
+    QVERIFY(!job.layout.pages.empty());
+    const PlotPage& page = job.layout.pages.front();
+    constexpr double dpi = 100;
+    PlotLook look;
+    look.color = color;
+    const auto paintedOnce = [&](bool gather) {
+        QImage img(int(page.paperW * dpi), int(page.paperH * dpi), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        paintPlotPage(p, job, page, look, dpi, false, gather);
+        return img;
+    };
+    const QImage one = paintedOnce(false), gathered = paintedOnce(true);
+    long inkedInOne = 0, inkedInOneOnly = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const int a = qGray(one.pixel(x, y)), b = qGray(gathered.pixel(x, y));
+            inkedInOne += a < 128;
+            inkedInOneOnly += (a < 128 && b > 240) || (b < 128 && a > 240);
+        }
+    QVERIFY(inkedInOne > 2000);
+    QCOMPARE(inkedInOneOnly, 0L);
 }
 
 // The largest things a drawing can hold, at zooms far beyond any a user reaches on

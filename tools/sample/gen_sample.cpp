@@ -1,6 +1,6 @@
 // gen-sample: writes the generated site plan as NAME.PL1, NAME.PL2 and NAME.CRD.
 //
-//   gen-sample OUTDIR [--name NAME] [--records N] [--seed S]
+//   gen-sample OUTDIR [--name NAME] [--records N] [--seed S] [--lettering]
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,7 +17,7 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 int usage() {
-    std::cerr << "usage: gen-sample OUTDIR [--name NAME] [--records N] [--seed S]\n";
+    std::cerr << "usage: gen-sample OUTDIR [--name NAME] [--records N] [--seed S] [--lettering]\n";
     return 2;
 }
 
@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     dl::sample::SitePlanOptions o;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--lettering") {
+            o.lettering = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const std::string v = argv[++i];
         try {

@@ -226,13 +226,42 @@ void bookkeeping(Plan& p) {
     p.add(kText, plainRec('a', 8));
 }
 
+// A block as a drafter finishing it for recording letters it: the bearing and distance
+// of every lot line, curve data on each curve, a street tree and a benchmark disc at
+// every lot with their notes, and the building setback swung as arcs at the corners.
+void annotations(Plan& p, double ox, double oy) {
+    const double street = oy + 300;
+    for (int side = 0; side < 2; ++side) {
+        const double y0 = side == 0 ? street + 25 : street - 175, y1 = y0 + 150;
+        for (int i = 0; i < 4; ++i) {
+            const double x = ox + 50 + 100 * i;
+            const int seconds = static_cast<int>(p.rng.next() % 60);
+            p.text(kDims, "N 00^00'" + std::to_string(seconds) + "\" E  150.00'", x + 4, y0 + 20, 0.08, kPi / 2);
+            p.text(kDims, "S 89^59'" + std::to_string(seconds) + "\" E  100.00'", x + 20, y1 - 6, 0.08, 0);
+            p.text(kDims, "L=" + fixedDecimals(p.rng.uniform(20, 90), 2) + "'", x + 30, y0 + 14, 0.07, 0, 0, 2);
+            p.text(kText, "BSL 25'", x + 40, y0 + 40, 0.06, 0.2);
+            for (int corner = 0; corner < 4; ++corner) {
+                const double cx = x + (corner & 1 ? 90 : 10), cy = (corner & 2 ? y1 - 10 : y0 + 10);
+                const double a = kPi / 2 * corner;
+                p.add(kEasement, arcRec(cx, cy, static_cast<float>(kPi / 2 - a - kPi / 2), static_cast<float>(kPi / 2 - a), 8));
+            }
+            p.add(kTrees, figureRec(i % 2 ? "TREE3I1" : "TREE00", static_cast<float>(x + 70), static_cast<float>(y0 + 120),
+                                    i % 2 ? 1.0f : 30.0f, 0));
+            p.add(kSymbols, figureRec("BM", static_cast<float>(x + 50), static_cast<float>(y0 + 75), 0.11f, 0));
+            p.text(kText, "12\" OAK", x + 74, y0 + 116, 0.06, 0, 0, 2);
+            p.text(kText, "TBM EL. " + fixedDecimals(100 + p.rng.uniform(0, 5), 2), x + 54, y0 + 72, 0.06, 0);
+        }
+    }
+}
+
 // More of the same survey, further out, until the plan reaches the requested size.
-void grow(Plan& p, std::size_t target) {
+void grow(Plan& p, std::size_t target, bool lettering) {
     for (int block = 1; p.records < target; ++block) {
         const double ox = kE0 + 700.0 * (block % 60), oy = kN0 + 700.0 * (block / 60);
         if (p.nextPoint < 65000) {
             lots(p, ox, oy, 1 + 8 * block);
             culDeSac(p, ox, oy);
+            if (lettering) annotations(p, ox, oy);
         }
         contours(p, ox, oy, 12);
         creek(p, ox, oy);
@@ -251,7 +280,7 @@ SitePlanFiles makeSitePlan(const SitePlanOptions& o) {
     titleSheet(p);
     survey(p);
     bookkeeping(p);
-    if (o.records > 0) grow(p, o.records);
+    if (o.records > 0) grow(p, o.records, o.lettering);
     return {p.pl1.build(), p.pl2.b, crdFile(p.crd)};
 }
 

@@ -14,6 +14,7 @@ struct SitePlanFiles {
 struct SitePlanOptions {
     std::size_t records = 0;     // 0: the ordinary sample; otherwise grow to about this many records
     std::uint32_t seed = 1;
+    bool lettering = false;      // each grown block also labelled, curved and furnished densely
 };
 
 SitePlanFiles makeSitePlan(const SitePlanOptions& o);
