@@ -157,9 +157,10 @@ Crs wgs84() {
     return *parseCrs("EPSG:4326", err);
 }
 
-Crs geographicOf(const Crs& c) {
+std::optional<Crs> geographicOf(const Crs& c) {
     if (c.geographic) return c;
     auto srs = std::shared_ptr<OGRSpatialReference>(c.srs->CloneGeogCS());
+    if (!srs) return std::nullopt;
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     Crs g;
     g.name = srs->GetName() ? srs->GetName() : "";

@@ -33,8 +33,8 @@ std::optional<Crs> parseCrs(const std::string& text, std::string& err);
 // WGS 84 longitude and latitude, the system of GeoJSON and KML.
 Crs wgs84();
 // The longitude and latitude of a system's own datum (a projected system's base), to
-// which it converts exactly.
-Crs geographicOf(const Crs& c);
+// which it converts exactly; none for a system without one (an engineering system).
+std::optional<Crs> geographicOf(const Crs& c);
 
 // The drawing's unit is the foot: a drawing may be given a projected system in US
 // survey feet or international feet only. The refusal, or empty.

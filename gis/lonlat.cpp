@@ -9,19 +9,6 @@ namespace dl::gis {
 namespace {
 
 // The system's own geographic system: the datum its projection is defined on.
-std::optional<Crs> geographicOf(const Crs& crs) {
-    std::unique_ptr<OGRSpatialReference> geog(crs.srs->CloneGeogCS());
-    if (!geog) return std::nullopt;
-    geog->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    Crs c;
-    c.name = geog->GetName() ? geog->GetName() : "";
-    c.given = c.name;
-    c.geographic = true;
-    c.unitMetres = 0;
-    c.srs = std::shared_ptr<const OGRSpatialReference>(geog.release());
-    return c;
-}
-
 std::string dms(double degrees, char positive, char negative) {
     const char hemisphere = degrees < 0 ? negative : positive;
     // In hundredths of a second, so that 59.995" carries into the next minute.

@@ -52,9 +52,9 @@ quietly cmake --build "$build" "$jobs" --target "${targets[@]}"
 # Seeds: the sample drawing, two generated variants and every named fixture.
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds/files"
-"$gen/tools/sample/gen-sample" "$seeds/files" --name SAMPLE
-"$gen/tools/sample/gen-sample" "$seeds/files" --name GROWN --records 3000 --seed 7
-for f in $("$gen/tools/fixture/make-fixture" --list); do "$gen/tools/fixture/make-fixture" "$f" "$seeds/files/$f"; done
+"$gen/tools/dev/sample/gen-sample" "$seeds/files" --name SAMPLE
+"$gen/tools/dev/sample/gen-sample" "$seeds/files" --name GROWN --records 3000 --seed 7
+for f in $("$gen/tools/dev/fixture/make-fixture" --list); do "$gen/tools/dev/fixture/make-fixture" "$f" "$seeds/files/$f"; done
 bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds" "$gen/tools/convert/draftlens-convert"
 
 # Leaks of system libraries that live as long as the process are not findings.

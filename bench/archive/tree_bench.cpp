@@ -20,7 +20,7 @@
 #include "archive/tree.h"
 #include "bench/common/summary.h"
 #include "tools/convert/tree_mode.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

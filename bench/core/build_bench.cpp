@@ -17,7 +17,7 @@
 #include "bench/common/keeping_reporter.h"
 #include "bench/common/summary.h"
 #include "core/pl1.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 
 #include "bench/common/summary.h"
 #include "export/batch.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "export/dxf.h"
 #include "export/verify.h"
 #include "export/zip.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "gis/features.h"
 #include "gis/gis_output.h"
 #include "gis/write.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
-#include "tools/fixture/fixture.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/fixture/fixture.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

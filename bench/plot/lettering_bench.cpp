@@ -22,7 +22,7 @@
 #include "bench/common/summary.h"
 #include "core/model.h"
 #include "plot/render.h"
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace {
 

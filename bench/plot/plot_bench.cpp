@@ -21,7 +21,7 @@
 #include "export/dxf.h"
 #include "export/verify.h"
 #include "plot/render.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "bench/common/summary.h"
 #include "core/model.h"
 #include "survey/parcels.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/common/summary.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 #include "viewer/main_window.h"
 
 namespace {

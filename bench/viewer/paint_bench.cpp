@@ -35,7 +35,7 @@
 #include <ctime>
 #include <vector>
 
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 #include "viewer/canvas.h"
 #include "viewer/overlays.h"
 #include "render/style.h"

@@ -23,7 +23,7 @@
 #include "tests/archive/index_drawings.h"
 #include "tests/export/test_drawings.h"
 #include "tools/convert/index_mode.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace dl {
 namespace {

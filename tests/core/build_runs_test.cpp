@@ -14,7 +14,7 @@
 #include "export/dxf.h"
 #include "tests/export/test_drawings.h"
 #include "tools/convert/summary.h"
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 using namespace dl;
 using namespace dl::fx;

@@ -5,7 +5,7 @@
 
 #include "core/model.h"
 #include "core/pl1.h"
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace dl::test {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/pool.h"
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 using namespace dl;
 using namespace dl::fx;

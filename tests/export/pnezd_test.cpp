@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "export/pnezd.h"
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace dl {
 namespace {

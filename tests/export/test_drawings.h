@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace dl::test {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 using namespace dl::fx;
 

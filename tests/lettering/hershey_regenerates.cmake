@@ -16,5 +16,5 @@ endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}" "${COMMITTED}" RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)
   message(FATAL_ERROR "${COMMITTED} differs from what the generator makes of ${DATA} (see ${OUT}); "
-                      "regenerate it with: python3 tools/hershey/gen_hershey.py lettering/hershey_table.cpp")
+                      "regenerate it with: python3 tools/dev/hershey/gen_hershey.py lettering/hershey_table.cpp")
 endif()

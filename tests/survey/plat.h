@@ -11,7 +11,7 @@
 // Layers 1 BOUNDARY, 2 LOTS, 3 EASEMENT, 4 TEXT; CRD points 101 to 104 at lot 3's corners.
 #pragma once
 
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace dl::test {
 

@@ -9,7 +9,7 @@
 #pragma once
 
 // The fixture writer first: it names a parameter `slots`, which Qt defines as a macro.
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 #include <QByteArray>
 #include <QString>

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 #include "viewer/canvas.h"
 #include "viewer/crs_dialog.h"
 #include "viewer/gis_command.h"

@@ -445,11 +445,11 @@ void RenderTest::gatheredStrokesPaintTheSamePage() {
     const QByteArray pl1 = sampleFile("PL1"), pl2 = sampleFile("PL2"), crd = sampleFile("CRD");
     QVERIFY(!pl1.isEmpty());
     const CrdPoints points = parseCRD(asBytes(crd));
-    const ViewerState s = plotState(buildModel(asBytes(pl1), asBytes(pl2), &points), {false, true}, "SITEPLAN");
+    const Scene s = sceneOf(buildModel(asBytes(pl1), asBytes(pl2), &points), {false, true});
     PlotRequest request;
     request.paper = paper.toStdString();
     request.scale = *parsePlotScale(scale.toStdString());
-    const PlotJob job{&s, layoutFor(s, request, *wholeDrawing(s, turn))};
+    const PlotJob job{&s, QStringLiteral("SITEPLAN"), layoutFor(s, request, *wholeDrawing(s, turn))};
     QVERIFY(!job.layout.pages.empty());
     const PlotPage& page = job.layout.pages.front();
     constexpr double dpi = 100;

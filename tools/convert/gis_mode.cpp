@@ -12,7 +12,6 @@
 #include "gis/database.h"
 #include "gis/gis_output.h"
 #include "gis/prj.h"
-#include "core/reasons.h"
 #include "archive/manifest.h"
 #include "tools/convert/inputs.h"
 
@@ -118,11 +117,9 @@ void writeTreeDrawing(const TreeInput& in, const std::string& output, const gis:
         return fail(e.what());
     }
     DrawingOutcome outcome;
-    outcome.entities = assembleModel(m, in.toggles).size();
-    for (const auto& [key, n] : m.skip) outcome.skipped += n;
-    outcome.needPoints = countSkipped(m, SkipReason::PointRef);
-    outcome.cut = m.pl1Cut;
-    row.entities = outcome.entities, row.skipped = outcome.skipped, row.cut = outcome.cut;
+    outcome.loss = lossOf(m, assembleModel(m, in.toggles));
+    outcome.loss.leftOut = 0;   // what the DXF leaves out; the GIS layers have their own reader
+    row.entities = outcome.loss.entities, row.skipped = outcome.loss.skipped, row.cut = outcome.loss.cut;
     if (m.ents.empty()) return fail("not written \u2014 the drawing holds nothing to draw");
     std::string err;
     gis::GisDrawing g{in.drawing.stem, &m, std::nullopt, readSurveyPoints(in.crd)};

@@ -38,9 +38,14 @@ std::optional<std::string> georeferencedPdf(std::string_view pdf, const std::vec
     std::vector<std::optional<gis::PageGeoref>> pages;
     for (const GeorefPages& d : drawings) {
         std::unique_ptr<gis::Reprojection> toLatLon;
-        if (d.crs && !(toLatLon = gis::Reprojection::make(*d.crs, gis::geographicOf(*d.crs), 0, std::nullopt, err))) {
-            err = d.name + ": " + err;
-            return std::nullopt;
+        if (d.crs) {
+            const std::optional<gis::Crs> geog = gis::geographicOf(*d.crs);
+            if (!geog) err = d.crs->label() + " has no latitude and longitude";
+            else toLatLon = gis::Reprojection::make(*d.crs, *geog, 0, std::nullopt, err);
+            if (!toLatLon) {
+                err = d.name + ": " + err;
+                return std::nullopt;
+            }
         }
         for (const PlotPage& page : *d.pages) {
             if (!toLatLon) {

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace {
 

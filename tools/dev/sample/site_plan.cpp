@@ -2,7 +2,7 @@
 // creek, contours, trees, a north arrow, a graphic scale and a title block. The survey
 // lies thousands of feet from the origin; the title sheet content lies near it in
 // sheet units, as drawings of this kind keep it.
-#include "tools/sample/site_plan.h"
+#include "tools/dev/sample/site_plan.h"
 
 #include <cmath>
 #include <numbers>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/decimals.h"
-#include "tools/fixture/fixture.h"
+#include "tools/dev/fixture/fixture.h"
 
 namespace dl::sample {
 namespace {
