@@ -11,7 +11,7 @@
 #include <QSaveFile>
 
 #include "core/bytes.h"
-#include "host/base64.h"
+#include "core/base64.h"
 
 namespace dl {
 namespace {

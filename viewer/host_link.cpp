@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <QPointer>
 
-#include "host/base64.h"
+#include "core/base64.h"
 #include "viewer/qt_bytes.h"
 
 namespace dl {

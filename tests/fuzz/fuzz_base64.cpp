@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/base64.h"
+#include "core/base64.h"
 
 namespace {
 

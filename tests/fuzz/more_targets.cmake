@@ -7,8 +7,10 @@ target_link_libraries(fuzz_model PRIVATE dl_export)
 dl_fuzz_target(fuzz_zip fuzz_zip.cpp)
 target_link_libraries(fuzz_zip PRIVATE dl_export PkgConfig::LIBDEFLATE)
 
-# The host library needs the desktop build; its plain parts are compiled in directly.
-dl_fuzz_target(fuzz_base64 fuzz_base64.cpp ${PROJECT_SOURCE_DIR}/host/base64.cpp)
+# Base64 as the host commands carry files. The host library needs the desktop build, so
+# its plain file-name rule is compiled in directly.
+dl_fuzz_target(fuzz_base64 fuzz_base64.cpp)
+target_link_libraries(fuzz_base64 PRIVATE dl_core)
 dl_fuzz_target(fuzz_file_names fuzz_file_names.cpp ${PROJECT_SOURCE_DIR}/host/file_names.cpp)
 
 # Painting a scene, and the window's overlays over it, with Qt's offscreen platform.

@@ -2,7 +2,7 @@
 // one the interface reads the host's answers with.
 #include <gtest/gtest.h>
 
-#include "host/base64.h"
+#include "core/base64.h"
 
 using namespace dl;
 
