@@ -10,7 +10,7 @@ PACKAGES=(
   libgdal-dev gdal-bin libgeos-dev python3-pyproj python3-fiona
   postgresql-15 postgresql-15-postgis-3 postgis
   hershey-fonts-data
-  python3 python3-ezdxf zip unzip poppler-utils
+  python3 python3-ezdxf zip unzip poppler-utils libxml2-utils
   xvfb xauth
   clang libclang-rt-14-dev
 )
