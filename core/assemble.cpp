@@ -105,7 +105,8 @@ void widen(Extents& b, double x, double y) {
     if (!std::isnan(y)) b.miny = std::min(b.miny, y), b.maxy = std::max(b.maxy, y);
 }
 
-// Widens the box by the points of an entity that extents counts.
+}  // namespace
+
 void widenBy(Extents& b, const Entity& e) {
     std::visit(
         [&](const auto& g) {
@@ -124,8 +125,6 @@ void widenBy(Extents& b, const Entity& e) {
         },
         e.g);
 }
-
-}  // namespace
 
 Extents extents(const std::vector<Entity>& list) {
     Extents b;

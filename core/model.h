@@ -167,6 +167,8 @@ struct Extents {
 // The box of an entity list: line ends, polyline vertices, the whole circle of an arc,
 // the anchors of texts and inserts; a coordinate that is not a number is passed over.
 Extents extents(const std::vector<Entity>& list);
+// Widens a box by one entity's points, as `extents` counts them.
+void widenBy(Extents& b, const Entity& e);
 // The same box over some entities of a list (the shown layers' groups, say).
 Extents extents(const std::vector<const Entity*>& list);
 // The box of the model's own entities (sheet content at its sheet coordinates).

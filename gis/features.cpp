@@ -101,7 +101,8 @@ const std::vector<Field>& fieldsOf(LayerKind k) {
 Extents shownBox(const Model& m, Toggles t) {
     Extents box;
     forEachWritten(m, t, [&](const Entity& e) {
-        const Extents one = extents(std::vector<const Entity*>{&e});
+        Extents one;   // an entity without a whole place (a coordinate not a number) is passed over
+        widenBy(one, e);
         if (one.empty()) return;
         box.minx = std::min(box.minx, one.minx), box.miny = std::min(box.miny, one.miny);
         box.maxx = std::max(box.maxx, one.maxx), box.maxy = std::max(box.maxy, one.maxy);

@@ -311,4 +311,10 @@ GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& 
     return r;
 }
 
+std::string refusalAsDrawingPlace(const Crs& c, const Model& m, Toggles t) {
+    if (std::string why = refusalAsDrawingCrs(c); !why.empty()) return why;
+    const Extents box = shownBox(m, t);
+    return box.empty() ? std::string() : refusalOutsideArea(c, box.minx, box.miny, box.maxx, box.maxy);
+}
+
 }  // namespace dl::gis

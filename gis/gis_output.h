@@ -43,6 +43,12 @@ struct GisResult {
 // back as meant is "not verified".
 GisResult writeGisOutput(const std::string& out, const std::vector<GisDrawing>& drawings, const GisOptions& o);
 
+// Why a drawing cannot be in this system as it stands (without control points): the
+// system is not one in feet, or the drawing's shown box, taken to latitude and longitude,
+// lies outside the system's area of use; "" when it can. The window's choice and the
+// georeferenced plot ask this; the GIS output asks the same of each drawing it writes.
+std::string refusalAsDrawingPlace(const Crs& c, const Model& m, Toggles t);
+
 // Whether a vertex read back lies within the tolerance: distances in feet between
 // positions of a system (degrees of latitude and longitude measured on the ground).
 double feetBetween(const Crs* crs, Pt a, Pt b);

@@ -12,7 +12,7 @@ namespace dl {
 void exportDxf(Viewer& viewer, const DesktopHost& host) {
     const ViewerState& s = viewer.state;
     if (!s.model) return;
-    const std::vector<Entity> list = assembleModel(*s.model, s.toggles);
+    const std::vector<Entity>& list = s.assembled;   // the model under the window's toggles
     const std::string text = toDXF(list, s.model->layers);
     const QString label = s.baseName + QStringLiteral(".dxf");
     const QString note =

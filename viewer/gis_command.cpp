@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "gis/features.h"
 #include "gis/gis_output.h"
 #include "gis/prj.h"
 #include "viewer/canvas.h"
@@ -58,12 +57,9 @@ void GisPlace::drawingOpened() {
 }
 
 QString GisPlace::refusal(const gis::Crs& c) const {
-    if (std::string why = gis::refusalAsDrawingCrs(c); !why.empty()) return QString::fromStdString(why);
     // With control points the drawing is placed by their fit, which the export checks.
-    if (!viewer_.state.model || control_) return {};
-    const Extents box = gis::shownBox(*viewer_.state.model, viewer_.state.toggles);
-    if (box.empty()) return {};
-    return QString::fromStdString(gis::refusalOutsideArea(c, box.minx, box.miny, box.maxx, box.maxy));
+    if (!viewer_.state.model || control_) return QString::fromStdString(gis::refusalAsDrawingCrs(c));
+    return QString::fromStdString(gis::refusalAsDrawingPlace(c, *viewer_.state.model, viewer_.state.toggles));
 }
 
 void GisPlace::choose(const std::optional<gis::Crs>& c, const QString& text) {
