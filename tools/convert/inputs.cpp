@@ -1,5 +1,9 @@
 #include "tools/convert/inputs.h"
 
+#include <iostream>
+
+#include "export/loss.h"
+
 namespace dl {
 
 std::optional<Inputs> loadInputs(const std::vector<std::string>& paths, std::string& err) {
@@ -30,6 +34,14 @@ Bytes pl1Of(const Inputs& in, const DrawingFiles& d) { return Bytes(in.files[*d.
 
 Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {
     return d.pl2 ? Bytes(in.files[*d.pl2].bytes) : Bytes();
+}
+
+void sayWhatWasLost(const std::string& stem, const Model& m) {
+    if (m.ents.empty()) return;
+    DrawingLoss loss = lossOf(m, m.ents);
+    loss.leftOut = 0;   // what a DXF leaves out; other outputs have their own readers
+    if (const std::string lost = lossText(loss); !lost.empty())
+        std::cerr << stem << ": incomplete \u2014 " << lost << "\n";
 }
 
 }  // namespace dl

@@ -9,6 +9,7 @@
 #include "core/drawing_files.h"
 #include "core/pool.h"
 #include "core/files.h"
+#include "core/model.h"
 
 namespace dl {
 
@@ -26,5 +27,11 @@ std::optional<Inputs> loadDrawingInputs(const std::vector<std::string>& paths, s
 
 Bytes pl1Of(const Inputs& in, const DrawingFiles& d);
 Bytes pl2Of(const Inputs& in, const DrawingFiles& d);   // empty when the drawing has none
+
+// Says on stderr what a built drawing lost on its way in ("SITE: incomplete — 6 records
+// need points the PL2 and CRD files do not give"), so that an output made from it is not
+// taken for one of the whole drawing; nothing for a whole drawing or one with nothing to
+// draw (the modes say that themselves).
+void sayWhatWasLost(const std::string& stem, const Model& m);
 
 }  // namespace dl

@@ -102,6 +102,7 @@ std::optional<ParcelInputs> parcelsOfFiles(const std::vector<std::string>& files
         out.pl1Paths.push_back(in->files[*d.pl1].path);
         try {
             const Model m = buildModel(pl1Of(*in, d), pl2Of(*in, d), crd);
+            sayWhatWasLost(d.stem, m);
             if (!parcelsOfDrawing(d.stem, m, toggles, args, tolerance, out.parcels, usage)) out.failed = true;
         } catch (const std::exception& e) {
             complain(d.stem + ": " + e.what());

@@ -8,7 +8,7 @@
 
 #include "core/pl1.h"
 #include "gis/crs.h"
-#include "gis/features.h"
+#include "gis/gis_output.h"
 #include "gis/prj.h"
 #include "plot/render.h"
 #include "core/files.h"
@@ -180,8 +180,7 @@ std::optional<gis::Crs> systemOf(const Inputs& in, const DrawingFiles& d, const 
         if (!(crs = gis::readPrj(*prj, why))) return std::nullopt;
         if (std::string wrong = gis::refusalAsDrawingCrs(*crs); !wrong.empty()) return why = *prj + ": " + wrong, std::nullopt;
     }
-    const Extents box = gis::shownBox(*s.model, s.toggles);
-    if (!box.empty()) why = gis::refusalOutsideArea(*crs, box.minx, box.miny, box.maxx, box.maxy);
+    why = gis::refusalAsDrawingPlace(*crs, *s.model, s.toggles);
     return why.empty() ? crs : std::nullopt;
 }
 
@@ -197,6 +196,7 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
             p.failed = true;
             continue;
         }
+        sayWhatWasLost(d.stem, m);
         const Scene& s = p.scenes.emplace_back(sceneOf(std::move(m), toggles));
         const PlotRequest request = requestFor(plan, s);
         const std::optional<PlotContent> content = wholeDrawing(s, 0);
