@@ -407,10 +407,6 @@ std::optional<Numbering> numberingOf(const CogoEntry& e, const std::vector<Surve
     return n;
 }
 
-std::vector<std::string> summary(const std::string& label, const std::string& value, const std::string& unit = "") {
-    return {label, value, unit};
-}
-
 ReportTable traverseTable(const CogoEntry& e, const Traverse& tr, const Numbering& num, bool adjust) {
     const std::vector<Leg>& legs = tr.legs;
     const Adjustment& adj = tr.adjusted;
@@ -449,8 +445,8 @@ ReportTable traverseTable(const CogoEntry& e, const Traverse& tr, const Numberin
         computed.push_back(l.to);
     }
 
-    t.rows.push_back(summary("courses", std::to_string(legs.size())));
-    t.rows.push_back(summary("length", fixedDecimals(tr.length, 2), "ft"));
+    t.rows.push_back(summaryLine("courses", std::to_string(legs.size())));
+    t.rows.push_back(summaryLine("length", fixedDecimals(tr.length, 2), "ft"));
     for (auto& row : misclosureRows(tr.misclosure, tr.length)) t.rows.push_back(std::move(row));
     for (auto& row : areaRows("", areaOf(computed, legs))) t.rows.push_back(std::move(row));
     if (adjust) {

@@ -23,11 +23,8 @@ std::string where(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDec
 
 std::string pointName(const ChainPoint& c) { return c.crd ? std::to_string(*c.crd) : where(c.p); }
 
-std::vector<std::string> line(const std::string& label, const std::string& value, const std::string& unit = "") {
-    return {label, value, unit};
-}
 std::vector<std::string> feetLine(const std::string& label, double v, int places = 2) {
-    return line(label, fixedDecimals(v, places), "ft");
+    return summaryLine(label, fixedDecimals(v, places), "ft");
 }
 
 std::vector<std::string> legRow(const ChainPoint& a, const ChainPoint& b) {
@@ -71,10 +68,14 @@ std::string summaryText(const std::vector<std::string>& row) {
 // The CRD point within reach of `p`, as a summary line "{label} point".
 void addPointNumber(ReportRows& rows, const std::string& label, Pt p, const CurveReading& r) {
     if (!r.points) return;
-    if (const auto n = crdNumberAt(*r.points, p, r.reach)) rows.push_back(line(label + " point", std::to_string(*n)));
+    if (const auto n = crdNumberAt(*r.points, p, r.reach)) rows.push_back(summaryLine(label + " point", std::to_string(*n)));
 }
 
 }  // namespace
+
+std::vector<std::string> summaryLine(const std::string& label, const std::string& value, const std::string& unit) {
+    return {label, value, unit};
+}
 
 double Misclosure::length() const { return std::hypot(north, east); }
 
@@ -82,16 +83,16 @@ bool Misclosure::exact() const { return length() < kExactFeet; }
 
 ReportRows misclosureRows(const Misclosure& m, double length) {
     if (m.exact())
-        return {line("misclosure", "0.000", "ft"), line("misclosure latitude", "0.000", "ft"),
-                line("misclosure departure", "0.000", "ft"), line("precision", "exact")};
-    return {feetLine("misclosure", m.length(), 3), line("misclosure bearing", brg(m.east, m.north)),
+        return {summaryLine("misclosure", "0.000", "ft"), summaryLine("misclosure latitude", "0.000", "ft"),
+                summaryLine("misclosure departure", "0.000", "ft"), summaryLine("precision", "exact")};
+    return {feetLine("misclosure", m.length(), 3), summaryLine("misclosure bearing", brg(m.east, m.north)),
             feetLine("misclosure latitude", m.north, 3), feetLine("misclosure departure", m.east, 3),
-            line("precision", "1:" + wholeWithSeparators(length / m.length()))};
+            summaryLine("precision", "1:" + wholeWithSeparators(length / m.length()))};
 }
 
 ReportRows areaRows(const std::string& prefix, double squareFeet) {
-    return {line(prefix + "area", fixedDecimals(squareFeet, 0), "sf"),
-            line(prefix + "acres", fixedDecimals(squareFeet / kSquareFeetPerAcre, 4), "ac")};
+    return {summaryLine(prefix + "area", fixedDecimals(squareFeet, 0), "sf"),
+            summaryLine(prefix + "acres", fixedDecimals(squareFeet / kSquareFeetPerAcre, 4), "ac")};
 }
 
 Closure closureOf(const std::vector<Pt>& pts, ChainShape shape) {
@@ -125,15 +126,15 @@ ReportTable inverseReport(const std::vector<ChainPoint>& chain, ChainShape shape
     for (std::size_t i = 1; i < chain.size(); ++i) t.rows.push_back(legRow(chain[i - 1], chain[i]));
     const Closure c = closureOf(pts, summed ? shape : ChainShape::Open);
     if (c.closing > 0) t.rows.push_back(legRow(chain.back(), chain.front()));
-    t.rows.push_back(line("legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)));
+    t.rows.push_back(summaryLine("legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)));
     t.rows.push_back(feetLine("length", c.traverse));
     if (!summed) return t;
     if (shape == ChainShape::Figure) {
         if (c.closing > 0) {
             t.rows.push_back(feetLine("closing leg", c.closing));
-            t.rows.push_back(line("closing leg bearing", brg(pts.front().x - pts.back().x, pts.front().y - pts.back().y)));
+            t.rows.push_back(summaryLine("closing leg bearing", brg(pts.front().x - pts.back().x, pts.front().y - pts.back().y)));
         } else {
-            t.rows.push_back(line("closing leg", "none: back on the first point"));
+            t.rows.push_back(summaryLine("closing leg", "none: back on the first point"));
         }
     }
     t.rows.push_back(feetLine("perimeter", c.perimeter));
@@ -154,31 +155,31 @@ ReportTable curveReport(const Arc& a, const CurveReading& reading) {
     // a circle or more does not have.
     const bool tangentsMeet = delta < std::numbers::pi;
     const auto feetOrNone = [&](const std::string& label, double v) {
-        return tangentsMeet ? feetLine(label, v) : line(label, "\u2014");
+        return tangentsMeet ? feetLine(label, v) : summaryLine(label, "\u2014");
     };
     ReportTable t;
     t.title = "curve";
     t.header = {"curve", "value", "unit"};
     t.rows = {
         feetLine("radius", a.r),
-        line("delta", degreesMinutesSeconds(delta * kDeg)),
+        summaryLine("delta", degreesMinutesSeconds(delta * kDeg)),
         // Arc definition: the central angle of 100 ft of arc.
-        line("degree of curve", degreesMinutesSeconds(100 / a.r * kDeg)),
+        summaryLine("degree of curve", degreesMinutesSeconds(100 / a.r * kDeg)),
         feetLine("arc length", a.r * delta),
-        line("chord bearing", brg(end.x - start.x, end.y - start.y)),
+        summaryLine("chord bearing", brg(end.x - start.x, end.y - start.y)),
         feetLine("chord length", 2 * a.r * std::sin(half)),
         feetOrNone("tangent length", a.r * std::tan(half)),
         feetOrNone("external", a.r * (1 / std::cos(half) - 1)),
         feetLine("middle ordinate", a.r * (1 - std::cos(half))),
-        line("direction", reading.reverse ? "right" : "left"),
-        line("radial bearing centre\u2192start", brg(start.x - centre.x, start.y - centre.y)),
-        line("radial bearing centre\u2192end", brg(end.x - centre.x, end.y - centre.y)),
+        summaryLine("direction", reading.reverse ? "right" : "left"),
+        summaryLine("radial bearing centre\u2192start", brg(start.x - centre.x, start.y - centre.y)),
+        summaryLine("radial bearing centre\u2192end", brg(end.x - centre.x, end.y - centre.y)),
     };
-    t.rows.push_back(line("start", where(start)));
+    t.rows.push_back(summaryLine("start", where(start)));
     addPointNumber(t.rows, "start", start, reading);
-    t.rows.push_back(line("end", where(end)));
+    t.rows.push_back(summaryLine("end", where(end)));
     addPointNumber(t.rows, "end", end, reading);
-    t.rows.push_back(line("centre", where(centre)));
+    t.rows.push_back(summaryLine("centre", where(centre)));
     addPointNumber(t.rows, "centre", centre, reading);
     return t;
 }

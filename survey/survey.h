@@ -73,6 +73,9 @@ Closure closureOf(const std::vector<Pt>& pts, ChainShape shape);
 
 using ReportRows = std::vector<std::vector<std::string>>;
 
+// A summary line: label, value and unit ("" for none).
+std::vector<std::string> summaryLine(const std::string& label, const std::string& value, const std::string& unit = "");
+
 // The summary lines of a misclosure over a traverse of `length` feet: "misclosure" to
 // 0.001 ft, its "misclosure bearing" (none when exact), "misclosure latitude" and
 // "misclosure departure", and the "precision" 1:N with thousands separators ("1:12,046"),
