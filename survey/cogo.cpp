@@ -393,17 +393,19 @@ struct Numbering {
     int firstNew = 0;   // the end of course 1; the others follow
 };
 
+// The start keeps its CRD number; a start by coordinates and the ends of the courses take
+// the numbers after the highest in use.
 std::optional<Numbering> numberingOf(const CogoEntry& e, const std::vector<SurveyPoint>& crd, std::string& err) {
     long long highest = e.startPoint.value_or(0);
     for (const SurveyPoint& p : crd) highest = std::max<long long>(highest, p.number);
-    Numbering n;
-    long long next = highest + 1;
-    n.start = e.startPoint ? *e.startPoint : int(std::min<long long>(next++, INT_MAX));
-    if (next + (long long)(e.courses.size()) > INT_MAX) {
+    if (highest + 1 + (long long)(e.courses.size()) > INT_MAX) {
         err = "no point numbers are left above " + std::to_string(highest) + " for the traverse's points";
         return std::nullopt;
     }
-    n.firstNew = int(next);
+    int next = int(highest + 1);
+    Numbering n;
+    n.start = e.startPoint ? *e.startPoint : next++;
+    n.firstNew = next;
     return n;
 }
 
