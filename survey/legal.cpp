@@ -32,13 +32,7 @@ bool isNumber(const std::string& s) {
 
 }  // namespace
 
-std::string squareFeet(double area) {
-    std::string digits = fixedDecimals(area, 0);
-    const bool negative = !digits.empty() && digits[0] == '-';
-    if (negative) digits.erase(0, 1);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(std::size_t(i), ",");
-    return (negative ? "-" : "") + digits;
-}
+std::string squareFeet(double area) { return wholeWithSeparators(area); }
 
 std::string describedName(const std::string& name) {
     if (isNumber(name)) return "Parcel " + name;

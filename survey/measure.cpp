@@ -73,6 +73,14 @@ std::string degreesMinutesSeconds(double degrees) {
     return std::to_string(dd) + "\u00b0" + twoDigits(mm) + "'" + twoDigits(ss) + "\"";
 }
 
+std::string wholeWithSeparators(double v) {
+    std::string digits = fixedDecimals(v, 0);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.erase(0, 1);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(std::size_t(i), ",");
+    return (negative ? "-" : "") + digits;
+}
+
 std::string measReport(const std::vector<Pt>& pts) {
     if (pts.size() < 2) return kMeasPrompt;
     double total = 0;

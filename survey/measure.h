@@ -36,6 +36,10 @@ std::optional<Pt> snapTarget(std::initializer_list<std::span<const Pt>> lists, P
 // carried: 36.99998611 is 37°00'00". UTF-8, e.g. "89°59'59\"".
 std::string degreesMinutesSeconds(double degrees);
 
+// A whole number with thousands separators, "43,025", "12,046"; rounded as fixedDecimals
+// rounds to no decimals.
+std::string wholeWithSeparators(double v);
+
 // The quadrant bearing of a direction, e.g. "N 36°52'12\" E", "due W"; empty for a
 // vector without length. UTF-8.
 std::string brg(double dx, double dy);

@@ -16,17 +16,15 @@ namespace {
 
 constexpr double kSquareFeetPerAcre = 43560;
 constexpr double kDeg = 180 / std::numbers::pi;
-
-std::string feet(double v) { return fixedDecimals(v, 2) + " ft"; }
+// The misclosure is shown to the thousandth of a foot; less than half of that is none.
+constexpr double kExactFeet = 0.0005;
 
 std::string where(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDecimals(p.x, 2); }
 
 std::string pointName(const ChainPoint& c) { return c.crd ? std::to_string(*c.crd) : where(c.p); }
 
-// A bearing and distance, "N 45°00'00\" E 100.00 ft"; "0.00 ft" for no length.
-std::string course(Pt from, Pt to) {
-    const std::string b = brg(to.x - from.x, to.y - from.y);
-    return (b.empty() ? "" : b + " ") + feet(dist(from, to));
+std::vector<std::string> feetLine(const std::string& label, double v, int places = 2) {
+    return summaryLine(label, fixedDecimals(v, places), "ft");
 }
 
 std::vector<std::string> legRow(const ChainPoint& a, const ChainPoint& b) {
@@ -57,7 +55,45 @@ std::string asIs(const std::string& s) {
     return out;
 }
 
+// A summary line for reading: "label: value unit", empty cells left out.
+std::string summaryText(const std::vector<std::string>& row) {
+    std::string s;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0 && row[i].empty()) continue;
+        s += (i == 0 ? "" : i == 1 ? ": " : " ") + row[i];
+    }
+    return s + "\n";
+}
+
+// The CRD point within reach of `p`, as a summary line "{label} point".
+void addPointNumber(ReportRows& rows, const std::string& label, Pt p, const CurveReading& r) {
+    if (!r.points) return;
+    if (const auto n = crdNumberAt(*r.points, p, r.reach)) rows.push_back(summaryLine(label + " point", std::to_string(*n)));
+}
+
 }  // namespace
+
+std::vector<std::string> summaryLine(const std::string& label, const std::string& value, const std::string& unit) {
+    return {label, value, unit};
+}
+
+double Misclosure::length() const { return std::hypot(north, east); }
+
+bool Misclosure::exact() const { return length() < kExactFeet; }
+
+ReportRows misclosureRows(const Misclosure& m, double length) {
+    if (m.exact())
+        return {summaryLine("misclosure", "0.000", "ft"), summaryLine("misclosure latitude", "0.000", "ft"),
+                summaryLine("misclosure departure", "0.000", "ft"), summaryLine("precision", "exact")};
+    return {feetLine("misclosure", m.length(), 3), summaryLine("misclosure bearing", brg(m.east, m.north)),
+            feetLine("misclosure latitude", m.north, 3), feetLine("misclosure departure", m.east, 3),
+            summaryLine("precision", "1:" + wholeWithSeparators(length / m.length()))};
+}
+
+ReportRows areaRows(const std::string& prefix, double squareFeet) {
+    return {summaryLine(prefix + "area", fixedDecimals(squareFeet, 0), "sf"),
+            summaryLine(prefix + "acres", fixedDecimals(squareFeet / kSquareFeetPerAcre, 4), "ac")};
+}
 
 Closure closureOf(const std::vector<Pt>& pts, ChainShape shape) {
     Closure c;
@@ -69,10 +105,7 @@ Closure closureOf(const std::vector<Pt>& pts, ChainShape shape) {
         c.closing = back;
         c.perimeter += back;
     }
-    if (shape == ChainShape::Check && back > kSamePointFeet) {
-        c.misclosure = back;
-        c.precision = c.traverse / back;
-    }
+    if (shape == ChainShape::Check) c.misclosure = Misclosure{pts.front().y - pts.back().y, pts.front().x - pts.back().x};
     // The shoelace formula over the closed polygon, as the status line computes it.
     double s = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -93,44 +126,61 @@ ReportTable inverseReport(const std::vector<ChainPoint>& chain, ChainShape shape
     for (std::size_t i = 1; i < chain.size(); ++i) t.rows.push_back(legRow(chain[i - 1], chain[i]));
     const Closure c = closureOf(pts, summed ? shape : ChainShape::Open);
     if (c.closing > 0) t.rows.push_back(legRow(chain.back(), chain.front()));
-    t.rows.push_back({"legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)});
-    t.rows.push_back({"length", feet(c.traverse)});
+    t.rows.push_back(summaryLine("legs", std::to_string(chain.empty() ? 0 : chain.size() - 1)));
+    t.rows.push_back(feetLine("length", c.traverse));
     if (!summed) return t;
-    if (shape == ChainShape::Figure)
-        t.rows.push_back({"closing leg", c.closing > 0 ? course(pts.back(), pts.front()) : "none: back on the first point"});
-    t.rows.push_back({"perimeter", feet(c.perimeter)});
-    if (shape == ChainShape::Check) {
-        if (c.misclosure) {
-            t.rows.push_back({"misclosure", course(pts.back(), pts.front())});
-            t.rows.push_back({"precision", "1:" + fixedDecimals(*c.precision, 0)});
+    if (shape == ChainShape::Figure) {
+        if (c.closing > 0) {
+            t.rows.push_back(feetLine("closing leg", c.closing));
+            t.rows.push_back(summaryLine("closing leg bearing", brg(pts.front().x - pts.back().x, pts.front().y - pts.back().y)));
         } else {
-            t.rows.push_back({"misclosure", "none: the chain closes exactly"});
+            t.rows.push_back(summaryLine("closing leg", "none: back on the first point"));
         }
     }
-    t.rows.push_back({"area", fixedDecimals(c.area, 0) + " sf = " + fixedDecimals(c.area / kSquareFeetPerAcre, 3) + " ac"});
+    t.rows.push_back(feetLine("perimeter", c.perimeter));
+    if (c.misclosure)
+        for (auto& row : misclosureRows(*c.misclosure, c.perimeter)) t.rows.push_back(std::move(row));
+    for (auto& row : areaRows("", c.area)) t.rows.push_back(std::move(row));
     return t;
 }
 
-ReportTable curveReport(const Arc& a) {
+ReportTable curveReport(const Arc& a, const CurveReading& reading) {
     const double delta = ccwSweep(a.a1, a.a2, kTwoPi);
     const Pt centre{a.cx, a.cy};
-    const Pt start{a.cx + a.r * std::cos(a.a1), a.cy + a.r * std::sin(a.a1)};
-    const Pt end{a.cx + a.r * std::cos(a.a2), a.cy + a.r * std::sin(a.a2)};
+    Pt start{a.cx + a.r * std::cos(a.a1), a.cy + a.r * std::sin(a.a1)};
+    Pt end{a.cx + a.r * std::cos(a.a2), a.cy + a.r * std::sin(a.a2)};
+    if (reading.reverse) std::swap(start, end);
+    const double half = delta / 2;
+    // Tangent and external run to the point where the tangents meet, which a curve of half
+    // a circle or more does not have.
+    const bool tangentsMeet = delta < std::numbers::pi;
+    const auto feetOrNone = [&](const std::string& label, double v) {
+        return tangentsMeet ? feetLine(label, v) : summaryLine(label, "\u2014");
+    };
     ReportTable t;
     t.title = "curve";
-    t.header = {"curve", "value"};
+    t.header = {"curve", "value", "unit"};
     t.rows = {
-        {"radius", feet(a.r)},
-        {"delta", degreesMinutesSeconds(delta * kDeg)},
-        {"arc length", feet(a.r * delta)},
-        {"chord bearing", brg(end.x - start.x, end.y - start.y)},
-        {"chord length", feet(2 * a.r * std::sin(delta / 2))},
-        // A curve of half a circle or more has no tangent length.
-        {"tangent length", delta < std::numbers::pi ? feet(a.r * std::tan(delta / 2)) : "\u2014"},
-        {"start", where(start)},
-        {"end", where(end)},
-        {"centre", where(centre)},
+        feetLine("radius", a.r),
+        summaryLine("delta", degreesMinutesSeconds(delta * kDeg)),
+        // Arc definition: the central angle of 100 ft of arc.
+        summaryLine("degree of curve", degreesMinutesSeconds(100 / a.r * kDeg)),
+        feetLine("arc length", a.r * delta),
+        summaryLine("chord bearing", brg(end.x - start.x, end.y - start.y)),
+        feetLine("chord length", 2 * a.r * std::sin(half)),
+        feetOrNone("tangent length", a.r * std::tan(half)),
+        feetOrNone("external", a.r * (1 / std::cos(half) - 1)),
+        feetLine("middle ordinate", a.r * (1 - std::cos(half))),
+        summaryLine("direction", reading.reverse ? "right" : "left"),
+        summaryLine("radial bearing centre\u2192start", brg(start.x - centre.x, start.y - centre.y)),
+        summaryLine("radial bearing centre\u2192end", brg(end.x - centre.x, end.y - centre.y)),
     };
+    t.rows.push_back(summaryLine("start", where(start)));
+    addPointNumber(t.rows, "start", start, reading);
+    t.rows.push_back(summaryLine("end", where(end)));
+    addPointNumber(t.rows, "end", end, reading);
+    t.rows.push_back(summaryLine("centre", where(centre)));
+    addPointNumber(t.rows, "centre", centre, reading);
     return t;
 }
 
@@ -158,10 +208,14 @@ std::vector<Arc> arcsNear(const std::vector<const Entity*>& list, Pt p, double r
     return arcs;
 }
 
-std::optional<int> crdNumberAt(const std::vector<SurveyPoint>& points, Pt p) {
-    for (const SurveyPoint& sp : points)
-        if (dist(sp.p, p) < kSamePointFeet) return sp.number;
-    return std::nullopt;
+std::optional<int> crdNumberAt(const std::vector<SurveyPoint>& points, Pt p, double reach) {
+    std::optional<int> nearest;
+    double best = reach;
+    for (const SurveyPoint& sp : points) {
+        const double d = dist(sp.p, p);
+        if (d < best) best = d, nearest = sp.number;
+    }
+    return nearest;
 }
 
 ReportTable rowsOf(const ReportTable& t, const std::vector<std::size_t>& rows) {
@@ -196,11 +250,7 @@ std::string tableAsText(const ReportTable& t) {
     widen(t.header);
     for (const auto& row : t.rows) widen(row);
     const auto line = [&](const std::vector<std::string>& row) {
-        if (row.size() != t.header.size()) {
-            std::string s;
-            for (std::size_t i = 0; i < row.size(); ++i) s += (i == 0 ? "" : i == 1 ? ": " : "  ") + row[i];
-            return s + "\n";
-        }
+        if (row.size() != t.header.size()) return summaryText(row);
         std::string s;
         for (std::size_t i = 0; i < row.size(); ++i) {
             s += row[i];

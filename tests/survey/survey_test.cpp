@@ -14,10 +14,11 @@ namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180;
 
-// The value of a summary line ("label", value), or "" when the table has none.
+// The value of a summary line ("label", value, unit) with its unit, "500.00 ft", or ""
+// when the table has none.
 std::string valueOf(const ReportTable& t, const std::string& label) {
     for (const auto& row : t.rows)
-        if (row.size() == 2 && row[0] == label) return row[1];
+        if (row.size() == 3 && row[0] == label) return row[1] + (row[2].empty() ? "" : " " + row[2]);
     return "";
 }
 
@@ -43,8 +44,9 @@ TEST(Survey, DegreesMinutesSecondsCarry) {
 
 // A lot of three corners, A (E 0, N 0), B (E 0, N 300) and C (E 400, N 300), worked by
 // hand: the side C→A runs S 53°07'48" W 500.00 ft, the sides sum to 1200.00 ft and the
-// figure holds 60000 sf. The traverse A-B-C-A' comes back to A' (E 0.04, N 0.03): C→A' is
-// 499.95 ft, the misclosure A'→A S 53°07'48" W 0.05 ft, the precision 1199.95 / 0.05.
+// figure holds 60000 sf (1.3774 ac). The traverse A-B-C-A' comes back to A' (E 0.04, N
+// 0.03): C→A' is 499.95 ft, the misclosure A'→A S 53°07'48" W 0.050 ft (latitude -0.030,
+// departure -0.040), the precision 1199.95 / 0.05.
 TEST(Survey, FiguresAndClosureChecksByHand) {
     const Pt a{0, 0}, b{0, 300}, c{400, 300}, aDash{0.04, 0.03};
     struct Case {
@@ -57,20 +59,22 @@ TEST(Survey, FiguresAndClosureChecksByHand) {
     const Case cases[] = {
         {"closed with Close figure: the side back is a course, no misclosure",
          {a, b, c}, ChainShape::Figure, 3,
-         {{"legs", "2"}, {"length", "700.00 ft"}, {"closing leg", "S 53°07'48\" W 500.00 ft"},
-          {"perimeter", "1200.00 ft"}, {"area", "60000 sf = 1.377 ac"}, {"misclosure", ""}, {"precision", ""}}},
+         {{"legs", "2"}, {"length", "700.00 ft"}, {"closing leg", "500.00 ft"}, {"closing leg bearing", "S 53°07'48\" W"},
+          {"perimeter", "1200.00 ft"}, {"area", "60000 sf"}, {"acres", "1.3774 ac"}, {"misclosure", ""}, {"precision", ""}}},
         {"finished on the first point: the last leg is the closing side",
          {a, b, c, a}, ChainShape::Figure, 3,
-         {{"legs", "3"}, {"closing leg", "none: back on the first point"}, {"perimeter", "1200.00 ft"},
-          {"area", "60000 sf = 1.377 ac"}, {"misclosure", ""}, {"precision", ""}}},
+         {{"legs", "3"}, {"closing leg", "none: back on the first point"}, {"closing leg bearing", ""},
+          {"perimeter", "1200.00 ft"}, {"area", "60000 sf"}, {"misclosure", ""}, {"precision", ""}}},
         {"a closure check that misses by 0.05 ft",
          {a, b, c, aDash}, ChainShape::Check, 3,
          {{"legs", "3"}, {"length", "1199.95 ft"}, {"perimeter", "1199.95 ft"},
-          {"misclosure", "S 53°07'48\" W 0.05 ft"}, {"precision", "1:23999"}, {"area", "60000 sf = 1.377 ac"},
+          {"misclosure", "0.050 ft"}, {"misclosure bearing", "S 53°07'48\" W"}, {"misclosure latitude", "-0.030 ft"},
+          {"misclosure departure", "-0.040 ft"}, {"precision", "1:23,999"}, {"area", "60000 sf"}, {"acres", "1.3774 ac"},
           {"closing leg", ""}}},
         {"a closure check that comes back exactly",
          {a, b, c, a}, ChainShape::Check, 3,
-         {{"perimeter", "1200.00 ft"}, {"misclosure", "none: the chain closes exactly"}, {"precision", ""}}},
+         {{"perimeter", "1200.00 ft"}, {"misclosure", "0.000 ft"}, {"misclosure bearing", ""},
+          {"misclosure latitude", "0.000 ft"}, {"precision", "exact"}}},
         {"an open chain has no summary of a figure",
          {a, b, c}, ChainShape::Open, 2,
          {{"length", "700.00 ft"}, {"perimeter", ""}, {"area", ""}, {"closing leg", ""}, {"misclosure", ""}}},
@@ -94,6 +98,12 @@ TEST(Survey, FiguresAndClosureChecksByHand) {
     // The area is the status line's, to the figure.
     const std::string status = measReport({a, b, c});
     EXPECT_NE(status.find("area " + valueOf(figure, "area")), std::string::npos) << status;
+    // Back within half a thousandth is exact; the precision groups its thousands.
+    const ReportTable near = inverseReport(chainOf({a, b, c, {0.0003, 0.0003}}), ChainShape::Check);
+    EXPECT_EQ(valueOf(near, "precision"), "exact");
+    const ReportTable wide = inverseReport(chainOf({a, b, c, {0, 0.099613}}), ChainShape::Check);
+    EXPECT_EQ(valueOf(wide, "misclosure"), "0.100 ft");
+    EXPECT_EQ(valueOf(wide, "precision"), "1:12,046");
 }
 
 TEST(Survey, SnappedPointsNameTheLegs) {
@@ -131,6 +141,48 @@ TEST(Survey, CurveData) {
         const ReportTable t = curveReport(c.arc);
         for (const auto& [label, value] : c.expect) EXPECT_EQ(valueOf(t, label), value) << label;
     }
+}
+
+// A curve of radius 1,000 ft and delta 16°38'00", worked by hand: degree of curve (arc
+// definition) 5729.578 / R = 5°43'46", tangent R tan(Δ/2) = 146.18, external R (sec(Δ/2) - 1)
+// = 10.63, middle ordinate R (1 - cos(Δ/2)) = 10.52, arc 290.31, chord 289.29. Centred at N
+// 5000 E 5000 and drawn from 10° to 26°38' (counter-clockwise), it runs to the left with
+// radials N 80°00'00" E and N 63°22'00" E and chord N 18°19'00" W; reversed, to the right
+// from the other end. Point 7 stands on the centre, point 8 0.004 ft off the start.
+TEST(Survey, CurveFiguresBothWaysWithTheirPoints) {
+    const double delta = (16 + 38 / 60.0) * kDegToRad;
+    const Arc arc{5000, 5000, 1000, 10 * kDegToRad, 10 * kDegToRad + delta};
+    const std::vector<SurveyPoint> pts = {{7, {5000, 5000}, 0, ""}, {8, {5984.81, 5173.648}, 0, ""}};
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {"radius", "1000.00 ft"}, {"delta", "16°38'00\""}, {"degree of curve", "5°43'46\""},
+        {"arc length", "290.31 ft"}, {"chord length", "289.29 ft"}, {"tangent length", "146.18 ft"},
+        {"external", "10.63 ft"}, {"middle ordinate", "10.52 ft"}, {"centre", "N 5000.00 E 5000.00"},
+        {"centre point", "7"}};
+    struct Case {
+        bool reverse;
+        std::vector<std::pair<std::string, std::string>> expect;
+    };
+    const Case cases[] = {
+        {false,
+         {{"direction", "left"}, {"chord bearing", "N 18°19'00\" W"}, {"radial bearing centre→start", "N 80°00'00\" E"},
+          {"radial bearing centre→end", "N 63°22'00\" E"}, {"start", "N 5173.65 E 5984.81"}, {"start point", "8"},
+          {"end", "N 5448.28 E 5893.89"}, {"end point", ""}}},
+        {true,
+         {{"direction", "right"}, {"chord bearing", "S 18°19'00\" E"}, {"radial bearing centre→start", "N 63°22'00\" E"},
+          {"radial bearing centre→end", "N 80°00'00\" E"}, {"start", "N 5448.28 E 5893.89"}, {"start point", ""},
+          {"end point", "8"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reverse ? "reversed" : "as drawn");
+        const ReportTable t = curveReport(arc, {c.reverse, &pts, 0.01});
+        for (const auto& [label, value] : same) EXPECT_EQ(valueOf(t, label), value) << label;
+        for (const auto& [label, value] : c.expect) EXPECT_EQ(valueOf(t, label), value) << label;
+    }
+    // Without points, and within the default reach of none, no point rows.
+    EXPECT_EQ(valueOf(curveReport(arc, {false, &pts}), "start point"), "");
+    EXPECT_EQ(valueOf(curveReport(arc), "centre point"), "");
+    // Half a circle or more has no point where the tangents meet.
+    EXPECT_EQ(valueOf(curveReport(Arc{0, 0, 100, 0, 4}), "external"), "—");
 }
 
 // Each row: where the click is, the reach, and the radii of the arcs under it, nearest
@@ -179,6 +231,8 @@ TEST(Survey, TablesAsCsvTsvAndText) {
               "N 0.00 E 0.00  N 100.00 E 0.00  due N    100.00       100.00  0.00\n"
               "legs: 1\n"
               "length: 100.00 ft\n");
+    // CSV keeps a summary line's number and unit apart.
+    EXPECT_EQ(tableAsCsv(rowsOf(inv, {2})), "from,to,bearing,distance ft,ΔN,ΔE\nlength,100.00,ft\n");
 }
 
 // A click that snapped is named by the surveyed point there (the first of several at the
@@ -198,10 +252,10 @@ TEST(Survey, PointNamesAndSelectedRows) {
     EXPECT_EQ(picked.header, inv.header);
     ASSERT_EQ(picked.rows.size(), 2u);
     EXPECT_EQ(picked.rows[0][0], "12");   // the snapped click is named by its point number
-    EXPECT_EQ(picked.rows[1], (std::vector<std::string>{"length", "200.00 ft"}));
+    EXPECT_EQ(picked.rows[1], (std::vector<std::string>{"length", "200.00", "ft"}));
     EXPECT_EQ(tableAsTsv(picked), "from\tto\tbearing\tdistance ft\tΔN\tΔE\n"
                                   "12\tN 100.00 E 0.00\tdue N\t100.00\t100.00\t0.00\n"
-                                  "length\t200.00 ft\n");
+                                  "length\t200.00\tft\n");
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ Arc arcOf(const ViewerState& s) {
     return {};
 }
 
-// The value of a summary line of the report ("area", say), or "".
+// The value of a summary line of the report ("area", say) with its unit, or "".
 QString valueOf(const ReportTable& t, const std::string& label) {
     for (const auto& row : t.rows)
-        if (row.size() == 2 && row[0] == label) return QString::fromStdString(row[1]);
+        if (row.size() == 3 && row[0] == label) return QString::fromStdString(row[1] + (row[2].empty() ? "" : " " + row[2]));
     return {};
 }
 
@@ -217,8 +217,9 @@ void SurveyToolsTest::clicksMixChainPointsCurvesAndSurveyedPoints() {
     QVERIFY(s.w.control("btnCloseFigure")->isEnabled());
     qobject_cast<QPushButton*>(s.w.control("btnCloseFigure"))->click();
     QVERIFY(st.measDone && chainClosed(st));
-    QCOMPARE(valueOf(s.w.reportPanel()->report(), "closing leg"), QString::fromUtf8("S 45°00'00\" W 141.42 ft"));
-    QCOMPARE(valueOf(s.w.reportPanel()->report(), "area"), QStringLiteral("5000 sf = 0.115 ac"));
+    QCOMPARE(valueOf(s.w.reportPanel()->report(), "closing leg"), QStringLiteral("141.42 ft"));
+    QCOMPARE(valueOf(s.w.reportPanel()->report(), "closing leg bearing"), QString::fromUtf8("S 45°00'00\" W"));
+    QCOMPARE(valueOf(s.w.reportPanel()->report(), "area"), QStringLiteral("5000 sf"));
     QVERIFY(!s.w.control("btnCloseFigure")->isEnabled());
 
     // Escape clears the chain and the report; a curve clicked after it goes too.
@@ -246,15 +247,16 @@ void SurveyToolsTest::lotOneInverseAndClosureWithTheMouse() {
     const ReportTable r = s.w.reportPanel()->report();
     QCOMPARE(r.title, std::string("inverse and closure"));
     QCOMPARE(legNames(r), (QStringList{"1-3", "3-4", "4-2", "2-1"}));
-    QCOMPARE(valueOf(r, "area"), QStringLiteral("15000 sf = 0.344 ac"));
-    QVERIFY2(s.w.statusText().endsWith("  |  area " + valueOf(r, "area")), qPrintable(s.w.statusText()));
+    QCOMPARE(valueOf(r, "area"), QStringLiteral("15000 sf"));
+    QCOMPARE(valueOf(r, "acres"), QStringLiteral("0.3444 ac"));
+    QVERIFY2(s.w.statusText().contains("  |  area " + valueOf(r, "area") + " = "), qPrintable(s.w.statusText()));
     QCOMPARE(valueOf(r, "perimeter"), QStringLiteral("500.00 ft"));
     // The table shows the same rows, a summary line's value across the columns.
     QTableWidget* t = s.w.reportPanel()->table();
     QCOMPARE(t->rowCount(), int(r.rows.size()));
     QCOMPARE(t->item(0, 2)->text(), QStringLiteral("due E"));
-    QCOMPARE(t->item(t->rowCount() - 1, 0)->text(), QStringLiteral("area"));
-    QCOMPARE(t->columnSpan(t->rowCount() - 1, 1), 5);
+    QCOMPARE(t->item(t->rowCount() - 1, 0)->text(), QStringLiteral("acres"));
+    QCOMPARE(t->columnSpan(t->rowCount() - 1, 2), 4);
     s.shoot("survey-lot1");
 }
 
@@ -328,7 +330,7 @@ void SurveyToolsTest::culDeSacCurve() {
     const ReportTable r = s.w.reportPanel()->report();
     QCOMPARE(r.title, std::string("curve"));
     QCOMPARE(valueOf(r, "radius"), QStringLiteral("50.00 ft"));
-    QCOMPARE(s.w.reportPanel()->table()->item(0, 1)->text(), QStringLiteral("50.00 ft"));
+    QCOMPARE(s.w.reportPanel()->table()->item(0, 1)->text(), QStringLiteral("50.00"));
     s.shoot("survey-curve");
 
     s.c<QCheckBox>("chkPoints")->setChecked(true);
@@ -358,9 +360,10 @@ void SurveyToolsTest::closeFigureAndCheckClosure() {
     ReportTable r = s.w.reportPanel()->report();
     QCOMPARE(r.title, std::string("inverse and closure"));
     QCOMPARE(legNames(r).last(), QStringLiteral("N 2300.00 E 2400.00-N 2000.00 E 2000.00"));
-    QCOMPARE(valueOf(r, "closing leg"), QString::fromUtf8("S 53°07'48\" W 500.00 ft"));
+    QCOMPARE(valueOf(r, "closing leg"), QStringLiteral("500.00 ft"));
+    QCOMPARE(valueOf(r, "closing leg bearing"), QString::fromUtf8("S 53°07'48\" W"));
     QCOMPARE(valueOf(r, "perimeter"), QStringLiteral("1200.00 ft"));
-    QCOMPARE(valueOf(r, "area"), QStringLiteral("60000 sf = 1.377 ac"));
+    QCOMPARE(valueOf(r, "area"), QStringLiteral("60000 sf"));
     QCOMPARE(valueOf(r, "misclosure"), QString());
     QCOMPARE(valueOf(r, "precision"), QString());
     QVERIFY(!close->isEnabled() && !check->isEnabled());
@@ -375,8 +378,9 @@ void SurveyToolsTest::closeFigureAndCheckClosure() {
     r = s.w.reportPanel()->report();
     QCOMPARE(r.title, std::string("inverse and closure check"));
     QCOMPARE(legNames(r).size(), 3);
-    QCOMPARE(valueOf(r, "misclosure"), QString::fromUtf8("S 53°07'48\" W 0.05 ft"));
-    QCOMPARE(valueOf(r, "precision"), QStringLiteral("1:23999"));
+    QCOMPARE(valueOf(r, "misclosure"), QStringLiteral("0.050 ft"));
+    QCOMPARE(valueOf(r, "misclosure bearing"), QString::fromUtf8("S 53°07'48\" W"));
+    QCOMPARE(valueOf(r, "precision"), QStringLiteral("1:23,999"));
     QCOMPARE(valueOf(r, "perimeter"), QStringLiteral("1199.95 ft"));
     QCOMPARE(valueOf(r, "closing leg"), QString());
     QVERIFY(!close->isEnabled() && !check->isEnabled());

@@ -15,6 +15,7 @@
 
 #include "core/model.h"
 #include "core/pl1.h"
+#include "tools/convert/cogo_mode.h"
 #include "tools/convert/convert.h"
 #include "tools/convert/exit_status.h"
 #include "tools/convert/index_mode.h"
@@ -52,6 +53,7 @@ const char* kUsageText =
     "       draftlens-convert --legal NAME [--begin N] [--counterclockwise] [--layers L,...] [--tolerance FT]\n"
     "                         [-o OUT.txt] FILE...\n"
     "       draftlens-convert --landxml [--crs CRS] [--layers L,...] [--tolerance FT] -o OUT.xml FILE...\n"
+    "       draftlens-convert --cogo TEXT [--adjust] [--pnezd POINTS.csv] [-o OUT.csv|OUT.txt] [FILE.CRD]\n"
     "\n"
     "  -o OUT.zip  convert every drawing (NAME.PL1 with NAME.PL2; CRD files supply points)\n"
     "              to DXF, verify it, and pack the files as NAME.dxf into one ZIP archive\n"
@@ -112,6 +114,12 @@ const char* kUsageText =
     "              north-westerly one (1)\n"
     "  --counterclockwise  run the courses counter-clockwise\n"
     "  --landxml   LandXML 1.2 of the parcels and the CRD points\n"
+    "  --cogo      the report of the entry TEXT over the points of FILE.CRD: point numbers\n"
+    "              (\"1 3 4 2 1\") for their inverse, or a start (a point number or N,E) and\n"
+    "              courses after \";\" (\"1; N 86 58 48 W 512.39; C R 1000 D 16 38 00 L\") for\n"
+    "              the record traverse and its closure; aligned text on stdout, or -o\n"
+    "  --adjust    adjust the traverse by the compass rule\n"
+    "  --pnezd     write the adjusted points as PNEZD lines\n"
     "  --gis -r    GIS layers of every drawing below the folders, one OUTDIR/<same path>/\n"
     "              NAME.gpkg each (--format: .geojson, .kml, or NAME/ of Shapefiles), with\n"
     "              the system, the transformation and its stated accuracy in the manifest\n"
@@ -131,6 +139,7 @@ struct Options {
     dl::PlotArgs plotArgs;
     dl::GisArgs gisArgs;
     dl::ParcelArgs parcelArgs;
+    dl::CogoArgs cogoArgs;
     std::optional<std::string> out;
     dl::Toggles toggles;
     std::vector<std::string> files;
@@ -173,6 +182,18 @@ bool parcelModeArgs(Options& o, std::string& err) {
     else if (o.files.empty()) err = "no input files";
     return err.empty();
 }
+bool cogoModeArgs(const Options& o, std::string& err) {
+    const dl::CogoArgs& c = o.cogoArgs;
+    if (o.summary || o.check || o.plot || o.points || o.tree || o.gisArgs.on || o.gisArgs.used() || o.parcelArgs.on() ||
+        o.parcelArgs.used() || o.workers || usesPlotOptions(o.plotArgs) || o.toggles.stitchOn || o.toggles.sheetOn)
+        err = "--cogo goes with no other mode";
+    else if (c.pnezd && !c.adjust) err = "--pnezd writes the adjusted points: give --adjust";
+    else if (o.out && !dl::isCogoReportPath(*o.out)) err = "--cogo writes OUT.csv or OUT.txt, not " + *o.out;
+    else if (o.files.size() > 1) err = "--cogo takes one CRD file (quote the entry: --cogo \"1 3 4 2 1\")";
+    else if (o.files.size() == 1 && dl::fileExtension(dl::baseName(o.files.front())) != "CRD")
+        err = "--cogo reads a CRD file; " + o.files.front() + " is not one";
+    return err.empty();
+}
 // A plot takes the drawing's coordinate system, for a georeferenced PDF, and no other GIS option.
 bool onlyCrs(const dl::GisArgs& g) { return g.crs && !g.to && !g.control && !g.accuracy && !g.tolerance; }
 // The plotting options but --format, which --gis -r takes too.
@@ -197,6 +218,7 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
         else if (a == "--parcels") o.parcelArgs.parcels = true;
         else if (a == "--landxml") o.parcelArgs.landxml = true;
         else if (a == "--counterclockwise") o.parcelArgs.counterclockwise = true;
+        else if (a == "--adjust") o.cogoArgs.adjust = true;
         else if (a == "-r") o.tree = true;
         else if (a == "--force") o.treeArgs.force = true;
         else if (a == "-j") {
@@ -228,6 +250,12 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
                 return false;
             }
             *gisValue = argv[++i];
+        } else if (a == "--cogo" || a == "--pnezd") {
+            if (i + 1 >= argc) {
+                err = a + " needs a value";
+                return false;
+            }
+            (a == "--cogo" ? o.cogoArgs.text : o.cogoArgs.pnezd) = argv[++i];
         } else if (a == "-o") {
             if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
                 err = "-o needs an output path";
@@ -238,6 +266,11 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& err) {
             err = "unknown option " + a;
             return false;
         }
+    }
+    if (o.cogoArgs.on()) return cogoModeArgs(o, err);
+    if (o.cogoArgs.used()) {
+        err = "--adjust and --pnezd go with --cogo";
+        return false;
     }
     if (o.parcelArgs.on()) return parcelModeArgs(o, err);
     const int modes = int(o.summary) + int(o.check) + int(o.out.has_value());
@@ -311,6 +344,8 @@ ExitStatus run(int argc, char** argv) {
         std::cerr << "draftlens-convert: " << err << "\n\n" << kUsageText;
         return ExitStatus::UsageOrIo;
     }
+    if (o.cogoArgs.on())
+        return dl::runCogo(o.cogoArgs, o.out, o.files.empty() ? std::nullopt : std::optional(o.files.front()));
     if (o.parcelArgs.parcels) return dl::runParcels(*o.out, o.files, o.toggles, o.parcelArgs);
     if (o.parcelArgs.legal) return dl::runLegal(o.out, o.files, o.toggles, o.parcelArgs);
     if (o.parcelArgs.landxml) {
