@@ -12,7 +12,7 @@ PACKAGES=(
   hershey-fonts-data
   python3 python3-ezdxf zip unzip poppler-utils libxml2-utils
   xvfb xauth
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 missing=()

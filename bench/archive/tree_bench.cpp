@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     const auto convert = [&](const char* out, int workers) {
         return seconds([&] {
-            dl::runTree((work / out).string() + "/", {tree.string()}, {true, true}, {workers, true});
+            dl::runTree((work / out).string() + "/", {tree.string()}, {true, true}, {workers, true, std::nullopt});
         });
     };
     const double one = convert("one", 1);
