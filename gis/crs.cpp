@@ -152,6 +152,12 @@ std::optional<Crs> parseCrs(const std::string& text, std::string& err) {
     return c;
 }
 
+Crs detachedCopy(const Crs& c) {
+    Crs copy = c;
+    if (c.srs) copy.srs = std::shared_ptr<const OGRSpatialReference>(c.srs->Clone());
+    return copy;
+}
+
 Crs wgs84() {
     std::string err;
     return *parseCrs("EPSG:4326", err);

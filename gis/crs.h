@@ -30,6 +30,9 @@ struct Crs {
 
 // Parses what PROJ accepts; none with `err` set when it is not a coordinate system.
 std::optional<Crs> parseCrs(const std::string& text, std::string& err);
+// A copy that shares nothing with `c`: GDAL's spatial references are not to be used from
+// two threads at once, so work handed to another thread takes one of these.
+Crs detachedCopy(const Crs& c);
 // WGS 84 longitude and latitude, the system of GeoJSON and KML.
 Crs wgs84();
 // The longitude and latitude of a system's own datum (a projected system's base), to

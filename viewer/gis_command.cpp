@@ -28,7 +28,11 @@ GisPlace::GisPlace(Viewer& viewer, Canvas& canvas, Remembered& remembered, QObje
     canvas_.installEventFilter(this);
 }
 
-GisPlace::~GisPlace() = default;
+// A GIS file being written is finished before the window goes: it is written aside and
+// renamed into place, so that stopping it halfway would only leave the aside file.
+GisPlace::~GisPlace() {
+    if (exporter_.joinable()) exporter_.join();
+}
 
 QString GisPlace::pl1Path() const { return viewer_.state.pend.pl1Path; }
 
@@ -128,30 +132,66 @@ void GisPlace::takeControlFile(const QString& path) {
     fit_ = fit->tf;
 }
 
+// What a GIS export reads, copied when it starts: the window may open another drawing or
+// choose another system while the file is being written on the worker thread.
+struct GisPlace::ExportJob {
+    Model model;
+    std::string name;
+    std::optional<gis::Crs> crs;
+    std::vector<SurveyPoint> points;
+    gis::GisOptions options;
+    QString out;
+};
+
 void GisPlace::exportGis(const DesktopHost& host, std::function<void(const QString&)> written) {
     if (!viewer_.state.model || !host.saveDialog) return;
+    if (exporting_) {
+        viewer_.setMsg(QStringLiteral("a GIS export is still being written; wait for it to finish"));
+        return;
+    }
     const QString proposed = viewer_.state.baseName + QStringLiteral(".gpkg");
     const SaveFilter filter{QStringLiteral("GIS layers (GeoPackage, Shapefile, GeoJSON, KML)"),
                             {QStringLiteral("gpkg"), QStringLiteral("shp"), QStringLiteral("geojson"), QStringLiteral("kml")}};
     QPointer<GisPlace> self(this);
     host.saveDialog(proposed, filter, [self, written](const std::optional<QString>& chosen) {
-        if (!self || !chosen || !self->viewer_.state.model) return;
-        const ViewerState& s = self->viewer_.state;
-        gis::GisOptions o;
-        o.toggles = s.toggles;
-        o.control = self->control_;
-        const gis::GisDrawing drawing{utf8(s.baseName), &*s.model, self->crs_, s.crdList};
-        const QString out = gisOutputOf(*chosen);
-        const gis::GisResult r = gis::writeGisOutput(utf8(out), {drawing}, o);
-        if (r.status == gis::GisResult::Status::Refused) {
-            self->viewer_.setMsg(msgNotSaved(out, QString::fromStdString(r.message)));
-            return;
-        }
-        QString line = QString::fromStdString(r.message);
-        if (!r.issues.empty()) line += QStringLiteral(" \u2014 ") + QString::fromStdString(r.issues.front());
-        self->viewer_.setMsg(line);
-        if (written) written(out);
+        if (!self || !chosen || !self->viewer_.state.model || self->exporting_) return;
+        self->startExport(*chosen, written);
     });
+}
+
+void GisPlace::startExport(const QString& chosen, std::function<void(const QString&)> written) {
+    const ViewerState& s = viewer_.state;
+    const QString out = gisOutputOf(chosen);
+    auto job = std::make_shared<ExportJob>();
+    job->model = *s.model;
+    job->name = utf8(s.baseName);
+    if (crs_) job->crs = gis::detachedCopy(*crs_);
+    job->points = s.crdList;
+    job->options.toggles = s.toggles;
+    job->options.control = control_;
+    job->options.accuracyMetres = remembered_.gisAccuracy();
+    job->out = out;
+    exporting_ = true;
+    viewer_.setMsg(QStringLiteral("writing %1\u2026").arg(QFileInfo(chosen).fileName()));
+    if (exporter_.joinable()) exporter_.join();
+    exporter_ = std::thread([this, job, written = std::move(written)] {
+        const gis::GisDrawing drawing{job->name, &job->model, job->crs, job->points};
+        auto r = std::make_shared<gis::GisResult>(gis::writeGisOutput(utf8(job->out), {drawing}, job->options));
+        QMetaObject::invokeMethod(this, [this, r, out = job->out, written] { exportFinished(*r, out, written); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void GisPlace::exportFinished(const gis::GisResult& r, const QString& out, const std::function<void(const QString&)>& written) {
+    exporting_ = false;
+    if (r.status == gis::GisResult::Status::Refused) {
+        viewer_.setMsg(msgNotSaved(out, QString::fromStdString(r.message)));
+        return;
+    }
+    QString line = QString::fromStdString(r.message);
+    if (!r.issues.empty()) line += QStringLiteral(" \u2014 ") + QString::fromStdString(r.issues.front());
+    viewer_.setMsg(line);
+    if (written) written(out);
 }
 
 }  // namespace dl

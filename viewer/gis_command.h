@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QObject>
@@ -15,6 +16,7 @@
 
 #include "gis/control.h"
 #include "gis/crs.h"
+#include "gis/gis_output.h"
 #include "gis/lonlat.h"
 #include "viewer/host_link.h"
 #include "viewer/remembered.h"
@@ -57,10 +59,12 @@ public:
     bool hasControl() const { return control_.has_value(); }
 
     // "Export GIS…": asks for the file (GeoPackage, Shapefile, GeoJSON or KML by its
-    // ending), writes it aside, reads it back and renames it into place; the status line
-    // says what was written and whether it was verified, or why nothing was. `written`
-    // gets the path of a written output.
+    // ending), then writes it aside on a worker thread, reads it back and renames it into
+    // place while the window stays usable; the status line says what was written and
+    // whether it was verified, or why nothing was. `written` gets the path of a written
+    // output. One export at a time.
     void exportGis(const DesktopHost& host, std::function<void(const QString&)> written = {});
+    bool exporting() const { return exporting_; }
 
 signals:
     void crsChanged();
@@ -69,7 +73,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct ExportJob;
     void setCrs(std::optional<gis::Crs> c);
+    void startExport(const QString& chosen, std::function<void(const QString&)> written);
+    void exportFinished(const gis::GisResult& r, const QString& out, const std::function<void(const QString&)>& written);
 
     Viewer& viewer_;
     Canvas& canvas_;
@@ -79,6 +86,8 @@ private:
     std::optional<std::vector<gis::ControlPoint>> control_;
     std::optional<gis::Similarity> fit_;
     Pt pointer_{0, 0};   // the world point under the pointer
+    bool exporting_ = false;
+    std::thread exporter_;   // the last GIS export's writer
 };
 
 // The output path of a chosen file name: a NAME.shp choice is the folder NAME/ of

@@ -1,5 +1,8 @@
 #include "viewer/main_window.h"
 
+#include <cmath>
+
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -236,6 +239,7 @@ QWidget* MainWindow::buildHeader() {
     gisMenu->addAction(QStringLiteral("Coordinate system\u2026"), this, &MainWindow::chooseCrs);
     gisMenu->addAction(QStringLiteral("Control points\u2026"), this, &MainWindow::chooseControlPoints);
     gisMenu->addAction(QStringLiteral("Export GIS\u2026"), this, &MainWindow::exportGis);
+    addAccuracyChoices(*gisMenu);
     btnGis_->setMenu(gisMenu);
     btnExport_ = headerButton(QStringLiteral("Export DXF"), "btnExport", header);
     btnExport_->setProperty("primary", true);
@@ -748,6 +752,31 @@ void MainWindow::chooseControlPoints() {
     if (!viewer_.state.model) return;
     const QStringList chosen = chooseFiles(DialogFolder::Gis, QStringLiteral("Control points"), kControlEndings);
     if (!chosen.isEmpty()) gis_->takeControlFile(chosen.front());
+}
+
+// How coarse a transformation a GIS export may take (the command line's --accuracy): the
+// default is survey grade; reaching WGS 84 (GeoJSON, KML) from NAD83 without a grid file
+// takes one accurate to some metres, which the user accepts here, and which the output's
+// metadata states.
+void MainWindow::addAccuracyChoices(QMenu& gisMenu) {
+    QMenu* menu = gisMenu.addMenu(QStringLiteral("Transformation accuracy"));
+    menu->setObjectName(QStringLiteral("gisAccuracyMenu"));
+    auto* group = new QActionGroup(menu);
+    const struct {
+        double metres;
+        const char* label;
+    } choices[] = {{0.1, "0.1 m (survey)"}, {1, "1 m"}, {5, "5 m"}, {10, "10 m"}};
+    const double now = remembered_.gisAccuracy();
+    for (const auto& c : choices) {
+        QAction* a = menu->addAction(QString::fromLatin1(c.label));
+        a->setCheckable(true);
+        a->setChecked(std::abs(now - c.metres) < 1e-9);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, m = c.metres, label = QString::fromLatin1(c.label)] {
+            remembered_.setGisAccuracy(m);
+            viewer_.setMsg(QStringLiteral("GIS exports take transformations accurate to %1").arg(label));
+        });
+    }
 }
 
 void MainWindow::exportGis() {

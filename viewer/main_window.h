@@ -124,6 +124,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void addAccuracyChoices(QMenu& gisMenu);
     QWidget* buildHeader();
     QWidget* buildSide();
     QWidget* buildSurvey();

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "gis/gis_output.h"
+
 namespace dl {
 namespace {
 
@@ -21,6 +23,7 @@ const char* const kPlotColorKey = "plot/color";
 const char* const kPlotTileKey = "plot/tile";
 const char* const kPlotDpiKey = "plot/dpi";
 const char* const kPlotPensKey = "plot/pens";   // the pen table as its text
+const char* const kGisAccuracyKey = "gis/accuracy";   // metres
 const char* const kDrawingCrsGroup = "drawingCrs/";   // + the PL1's path in base64url: a path may hold '/'
 
 // The words the store keeps for the plot's orientation and content.
@@ -156,6 +159,18 @@ void Remembered::setPlotChoices(const PlotChoices& c) {
     store_->setValue(QLatin1String(kPlotTileKey), c.tile);
     store_->setValue(QLatin1String(kPlotDpiKey), c.dpi);
     store_->setValue(QLatin1String(kPlotPensKey), QString::fromStdString(penWidthsText(c.pens)));
+}
+
+double Remembered::gisAccuracy() const {
+    const double fallback = gis::GisOptions{}.accuracyMetres;
+    if (!store_) return fallback;
+    bool ok = false;
+    const double m = store_->value(QLatin1String(kGisAccuracyKey)).toDouble(&ok);
+    return ok && m > 0 && m <= 1000 ? m : fallback;
+}
+
+void Remembered::setGisAccuracy(double metres) {
+    if (store_) store_->setValue(QLatin1String(kGisAccuracyKey), metres);
 }
 
 QString Remembered::drawingCrs(const QString& pl1Path) const {

@@ -99,6 +99,11 @@ public:
     QString drawingCrs(const QString& pl1Path) const;
     void setDrawingCrs(const QString& pl1Path, const QString& crs);
 
+    // The stated accuracy, in metres, that a GIS export's transformation must meet (the
+    // command line's --accuracy): 0.1 unless the user accepted a coarser one.
+    double gisAccuracy() const;
+    void setGisAccuracy(double metres);
+
 private:
     std::shared_ptr<QSettings> store_;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QMenu>
 #include <QtTest>
 
 #include "tools/dev/fixture/fixture.h"
@@ -223,9 +225,16 @@ void GisWindowTest::exportGisSaysWhatWasWritten() {
     desk.settings = std::make_shared<QSettings>(tmp_.filePath("export.ini"), QSettings::IniFormat);
     Window win(desk, lot);
 
+    // The file is written on a worker thread; the window says so and takes no second
+    // export meanwhile.
+    const auto exportAndWait = [&win] {
+        win.w.exportGis();
+        QTRY_VERIFY_WITH_TIMEOUT(!win.w.gisPlace()->exporting(), 60000);
+    };
+
     // Without a system GeoJSON is refused: nothing written, nothing called verified.
     desk.chosen = tmp_.filePath("c/lot.geojson");
-    win.w.exportGis();
+    exportAndWait();
     QVERIFY2(win.w.statusText().contains("not saved"), qPrintable(win.w.statusText()));
     QVERIFY(!win.w.statusText().contains("verified"));
     QVERIFY(!QFileInfo::exists(*desk.chosen));
@@ -243,6 +252,14 @@ void GisWindowTest::exportGisSaysWhatWasWritten() {
     for (const auto& c : cases) {
         desk.chosen = tmp_.filePath(c.chosen);
         win.w.exportGis();
+        QVERIFY(win.w.gisPlace()->exporting());
+        QVERIFY2(win.w.statusText().startsWith("writing " + QFileInfo(*desk.chosen).fileName()),
+                 qPrintable(win.w.statusText()));
+        const int dialogs = desk.dialogNames.size();
+        win.w.exportGis();
+        QCOMPARE(desk.dialogNames.size(), dialogs);
+        QVERIFY2(win.w.statusText().contains("still being written"), qPrintable(win.w.statusText()));
+        QTRY_VERIFY_WITH_TIMEOUT(!win.w.gisPlace()->exporting(), 60000);
         const QString status = win.w.statusText();
         QVERIFY2(status.contains(c.format) && status.contains("4 lines") && status.endsWith("; verified"),
                  qPrintable(status));
@@ -251,10 +268,20 @@ void GisWindowTest::exportGisSaysWhatWasWritten() {
     // KML is in WGS 84: from NAD83 only through a grid or to 4 m, beyond the accuracy the
     // command line asks by default, which the window keeps.
     desk.chosen = tmp_.filePath("c/lot.kml");
-    win.w.exportGis();
+    exportAndWait();
     QVERIFY2(win.w.statusText().contains("not saved") && win.w.statusText().contains("accurate to 4 m"),
              qPrintable(win.w.statusText()));
     QVERIFY(!QFileInfo::exists(*desk.chosen));
+    // Accepting a coarser transformation in the GIS menu writes it, and is remembered.
+    const auto* accuracy = win.w.findChild<QMenu*>("gisAccuracyMenu");
+    QVERIFY(accuracy);
+    for (QAction* a : accuracy->actions())
+        if (a->text() == "5 m") a->trigger();
+    QCOMPARE(win.w.remembered().gisAccuracy(), 5.0);
+    exportAndWait();
+    QVERIFY2(win.w.statusText().contains("KML") && win.w.statusText().endsWith("; verified"),
+             qPrintable(win.w.statusText()));
+    QVERIFY(QFileInfo::exists(*desk.chosen));
     QCOMPARE(desk.dialogFilters.last().extensions,
              QStringList({"gpkg", "shp", "geojson", "kml"}));
     QCOMPARE(QFileInfo(desk.dialogNames.last()).fileName(), QStringLiteral("LOT.gpkg"));
