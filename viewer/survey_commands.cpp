@@ -15,7 +15,12 @@ constexpr double kPrintPointSize = 9;
 
 // What the report is about, in file names and on the status line.
 QString reportSubject(const ViewerState& s) {
-    return s.measCurve ? QStringLiteral("curve") : QStringLiteral("inverse");
+    switch (shownReportKind(s)) {
+    case ReportKind::Curve: return QStringLiteral("curve");
+    case ReportKind::Parcel: return QStringLiteral("parcel");
+    case ReportKind::Inverse: break;
+    }
+    return QStringLiteral("inverse");
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f) {
                  reportSubject(viewer.state) + QStringLiteral(" report"));
 }
 
-bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
+bool printText(QPrinter& printer, const QString& text, const QString& docName) {
     if (!printer.isValid()) return false;
     printer.setDocName(docName);
     QTextDocument doc;
@@ -45,9 +50,13 @@ bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName
     face.setStyleHint(QFont::Monospace);
     face.setPointSizeF(kPrintPointSize);
     doc.setDefaultFont(face);
-    doc.setPlainText(QString::fromStdString(tableAsText(t)));
+    doc.setPlainText(text);
     doc.print(&printer);
     return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
+    return printText(printer, QString::fromStdString(tableAsText(t)), docName);
 }
 
 QString pointsText(std::size_t n) {

@@ -15,15 +15,17 @@ namespace dl {
 
 enum class ReportFormat { Csv, Text };
 
-// The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt".
+// The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt",
+// "{drawing}-parcel.csv".
 QString reportFileName(const ViewerState& s, ReportFormat f);
 
 // Saves the report the panel shows (shownReport) in the format; "{path}: inverse report,
 // {n} bytes" after the save.
 void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f);
 
-// The report as aligned text in a fixed-width face on the printer's pages; false when the
-// printer could not be started.
+// Text in a fixed-width face on the printer's pages; false when the printer could not be
+// started. The report goes as its aligned text.
+bool printText(QPrinter& printer, const QString& text, const QString& docName);
 bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName);
 
 // "1 point", "23 points".

@@ -26,6 +26,8 @@ constexpr int kHeadingPadding = 20;   // the heading's padding in the style shee
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+}  // namespace
+
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 6, 12, 8);
@@ -62,8 +64,6 @@ void fitColumns(QTableView* t) {
         t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(heading) + kHeadingPadding));
     }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // ReportPanel
@@ -132,7 +132,7 @@ void ReportPanel::refresh() {
     const ViewerState& s = viewer_.state;
     shown_ = shownReport(s);
     title_->setText(fromUtf8(shown_.title));
-    hint_->setVisible(!s.measCurve && s.measPts.size() < 2);
+    hint_->setVisible(shownReportKind(s) == ReportKind::Inverse && s.measPts.size() < 2);
     const bool closable = s.measOn && !s.measCurve && s.measPts.size() >= 3 && !chainClosed(s);
     close_->setEnabled(closable);
     check_->setEnabled(closable);
