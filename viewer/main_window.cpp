@@ -59,7 +59,7 @@ constexpr int kSideWidth = 252;
 constexpr int kNarrowSideWidth = 170;
 constexpr int kSurveyWidth = 420;
 constexpr int kNarrowSurveyWidth = 300;
-constexpr int kReportHeight = 260, kParcelsHeight = 340, kPointsHeight = 200;   // shares of the survey panels' height
+constexpr int kReportHeight = 280, kParcelsHeight = 330, kPointsHeight = 190;   // shares of the survey panels' height
 constexpr int kArchiveWidth = 360;
 constexpr int kNarrowArchiveWidth = 280;
 constexpr int kNarrowWindow = 720;

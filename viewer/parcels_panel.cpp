@@ -23,7 +23,7 @@ namespace {
 enum ParcelColumn { kName, kSquareFeet, kAcres, kPerimeter, kCourses, kParcelColumns };
 
 constexpr int kLegalLines = 4;    // the description's box shows this many lines and scrolls
-constexpr int kTableRowsMin = 4;  // the list shows at least this many parcels
+constexpr int kNotesLines = 3;    // the notes under it take no more room than this; the tooltip has them all
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -85,13 +85,13 @@ ParcelsPanel::ParcelsPanel(Viewer& viewer, const DesktopHost& host, QWidget* par
     table_->setHorizontalHeaderLabels({QStringLiteral("parcel"), QStringLiteral("area sf"), QStringLiteral("acres"),
                                        QStringLiteral("perimeter ft"), QStringLiteral("courses")});
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
-                             table_->verticalHeader()->defaultSectionSize() * kTableRowsMin);
     table_->setToolTip(QStringLiteral("click a parcel to outline it on the stage and list its courses in the report"));
 
     notes_ = dimLabel(QString(), "parcelNotes", 11, this);
     notes_->setWordWrap(true);
+    notes_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notes_->setContentsMargins(12, 4, 12, 0);
+    notes_->setMaximumHeight(QFontMetrics(notes_->font()).lineSpacing() * kNotesLines + 4);
     notes_->hide();
 
     begin_ = new QSpinBox(this);
@@ -270,6 +270,7 @@ void ParcelsPanel::showNotes() {
     else if (s.model && found_.parcels.empty())
         lines << QStringLiteral("no closed outline on %1: no parcels").arg(layerNames(*s.model, layers_));
     notes_->setText(lines.join(QLatin1Char('\n')));
+    notes_->setToolTip(notes_->text());
     notes_->setVisible(!lines.isEmpty());
 }
 
