@@ -302,6 +302,7 @@ void ParcelsPanel::pick(int row) {
     if (table_->currentRow() != row) {
         const QSignalBlocker quiet(table_);
         table_->setCurrentCell(row, 0);
+        table_->scrollToItem(table_->item(row, 0));
     }
     if (row != picked_) {
         // Another parcel is described from its own first corner.

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QtTest>
@@ -67,6 +68,9 @@ struct Shown {
     }
     void clickRow(int row) {
         QTableWidget* t = panel().table();
+        QCoreApplication::processEvents();   // the table laid out, so that it can scroll
+        t->scrollToItem(t->item(row, 0));
+        QVERIFY(t->viewport()->rect().contains(t->visualItemRect(t->item(row, 0)).center()));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, 0)).center());
     }
     QImage stage() {
@@ -273,9 +277,13 @@ void ParcelsPanelTest::platCurvesOpenOutlinesAndLayers() {
     QVERIFY(s.panel().legalText().contains("along a curve to the"));
     s.shoot("parcels-plat");
 
-    const std::vector<int> chosen = s.panel().layers();
-    QCOMPARE(chosen, (std::vector<int>{1, 2, 3}));
-    s.panel().chooseLayers({3});
+    QCOMPARE(s.panel().layers(), (std::vector<int>{1, 2, 3}));
+    // Ticked off in the Layers menu, the lot layers leave the easement alone.
+    QMenu* menu = s.c<QPushButton>("btnParcelLayers")->menu();
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->text() == "1 BOUNDARY" || a->text() == "2 LOTS") a->setChecked(false);
+    QCOMPARE(s.panel().layers(), std::vector<int>{3});
     QVERIFY(!s.st().parcel);
     QCOMPARE(s.panel().table()->rowCount(), 1);
     QCOMPARE(s.panel().table()->item(0, 0)->text(), QStringLiteral("10' UTILITY ESMT"));
