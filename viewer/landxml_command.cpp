@@ -15,7 +15,7 @@ QString parcelsText(std::size_t n) {
 
 // The system the document states, as the status line names it.
 QString systemText(const std::optional<gis::Crs>& crs) {
-    return crs ? QString::fromStdString(crs->label()) : QStringLiteral("no coordinate system: the unit is the foot");
+    return crs ? QString::fromStdString(crs->label()) : QStringLiteral("local coordinates, the unit stated as the foot");
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ void exportLandXml(Viewer& viewer, const DesktopHost& host, const std::vector<Pa
     std::vector<Parcel> named = parcels;
     for (Parcel& p : named) p.drawing = s.baseName.toStdString();
     const std::string text = landXml(gis::landXmlInput(s.crdList, std::move(named), crs));
-    const QString what = QStringLiteral("%1 and %2 as LandXML (%3)")
+    const QString what = QStringLiteral("%1 and %2 as LandXML in %3")
                              .arg(parcelsText(parcels.size()), pointsText(s.crdList.size()), systemText(crs));
     saveWithNote(viewer, host, landXmlFileName(s), QByteArray::fromStdString(text),
                  SaveFilter{QStringLiteral("LandXML"), {QStringLiteral("xml")}}, what);

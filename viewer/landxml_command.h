@@ -18,8 +18,8 @@ QString landXmlFileName(const ViewerState& s);
 
 // Without parcels, or in a system the drawing cannot be in, nothing is offered and the
 // status line says why. After a save the
-// status line reads "{path}: {n} parcels and {m} points as LandXML ({system}), {bytes}
-// bytes"; a failed write says so and leaves any existing file as it was; a cancelled
+// status line reads "{path}: {n} parcels and {m} points as LandXML in {system}, {bytes}
+// bytes" ({system}: "EPSG:2239 (…)", or local coordinates in feet); a failed write says so and leaves any existing file as it was; a cancelled
 // dialog leaves the status line as it was.
 void exportLandXml(Viewer& viewer, const DesktopHost& host, const std::vector<Parcel>& parcels,
                    const std::optional<gis::Crs>& crs);

@@ -308,7 +308,7 @@ void ParcelsPanelTest::landXmlValidatesAndFailedSaveKeepsTheOldFile() {
     s.desk.chosen = path;
     s.c<QPushButton>("btnLandXml")->click();
     QTRY_VERIFY2(s.w.statusText().startsWith(path + ": 8 parcels and "), qPrintable(s.w.statusText()));
-    QVERIFY2(s.w.statusText().contains("as LandXML (EPSG:2239"), qPrintable(s.w.statusText()));
+    QVERIFY2(s.w.statusText().contains(" as LandXML in EPSG:2239 ("), qPrintable(s.w.statusText()));
     QCOMPARE(s.desk.dialogNames.last(), QStringLiteral("SITEPLAN.xml"));
     const QByteArray saved = readFile(path);
     QCOMPARE(saved.count("<Parcel "), qsizetype(8));
