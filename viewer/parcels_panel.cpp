@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 
@@ -163,13 +162,8 @@ ParcelsPanel::ParcelsPanel(Viewer& viewer, const DesktopHost& host, QWidget* par
     connect(legalButtons_[0], &QPushButton::clicked, this, &ParcelsPanel::copyLegal);
     connect(legalButtons_[1], &QPushButton::clicked, this, &ParcelsPanel::saveLegal);
     connect(legalButtons_[2], &QPushButton::clicked, this, [this] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted) return;
-        const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        viewer_.setMsg(printLegal(printer) ? QStringLiteral("legal description: sent to %1").arg(to)
-                                           : QStringLiteral("legal description: not printed \u2014 the printer "
-                                                            "could not be started"));
+        printThroughDialog(this, viewer_, QStringLiteral("legal description"),
+                           [this](QPrinter& printer) { return printLegal(printer); });
     });
     connect(landXml_, &QPushButton::clicked, this, &ParcelsPanel::landXmlRequested);
     connect(&viewer_, &Viewer::drawingOpened, this, &ParcelsPanel::drawingOpened);

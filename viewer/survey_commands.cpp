@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -57,6 +58,16 @@ bool printText(QPrinter& printer, const QString& text, const QString& docName) {
 
 bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
     return printText(printer, QString::fromStdString(tableAsText(t)), docName);
+}
+
+void printThroughDialog(QWidget* parent, Viewer& viewer, const QString& what,
+                        const std::function<bool(QPrinter&)>& print) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    viewer.setMsg(print(printer) ? QStringLiteral("%1: sent to %2").arg(what, to)
+                                 : QStringLiteral("%1: not printed \u2014 the printer could not be started").arg(what));
 }
 
 QString pointsText(std::size_t n) {

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -178,13 +177,8 @@ QString ReportPanel::copyText() const {
 void ReportPanel::copy() { QApplication::clipboard()->setText(copyText()); }
 
 void ReportPanel::print() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    viewer_.setMsg(printReport(printer, shown_, viewer_.state.baseName)
-                       ? QStringLiteral("report: sent to %1").arg(to)
-                       : QStringLiteral("report: not printed \u2014 the printer could not be started"));
+    printThroughDialog(this, viewer_, QStringLiteral("report"),
+                       [this](QPrinter& printer) { return printReport(printer, shown_, viewer_.state.baseName); });
 }
 
 // Ctrl+C in the table copies the report's rows as the other programs of a surveyor's
