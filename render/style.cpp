@@ -58,7 +58,7 @@ QWidget#layerList, QScrollArea#layerScroll { background: {panel}; border: none; 
 QLabel { color: {ink}; background: transparent; }
 QLabel[role="dim"], QLabel#heading, QLabel#logoSub, QLabel#footerText { color: {dim}; }
 QLabel#logo, QLabel#coord { color: {amber}; }
-QWidget#msg { color: {dim}; }
+QWidget#msg, QWidget#parcelCount { color: {dim}; }
 QWidget#layerName, QWidget#archiveIndexName { color: {ink}; }
 QToolTip {
   background: {panel}; color: {ink}; border: 1px solid {line}; padding: 3px 6px;
@@ -117,7 +117,7 @@ QHeaderView::section {
   background: {panel}; color: {dim}; border: none; border-bottom: 1px solid {line}; padding: 2px 6px;
 }
 QTableCornerButton::section { background: {panel}; border: none; }
-QLineEdit, QAbstractSpinBox {
+QLineEdit, QAbstractSpinBox, QPlainTextEdit {
   background: {bg}; color: {ink}; border: 1px solid {line}; border-radius: 2px; padding: 3px 6px;
   selection-background-color: {ink}; selection-color: {bg};
 }

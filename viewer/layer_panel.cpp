@@ -100,6 +100,11 @@ LayerPanel::LayerPanel(Viewer& viewer, QWidget* parent)
     connect(btnNone_, &QPushButton::clicked, this, [this] { setAllVisible(false); });
 }
 
+QString layerName(const Model& m, int layer) {
+    const auto def = m.layers.find(layer);
+    return def != m.layers.end() ? QString::fromLatin1(def->second.name) : QStringLiteral("LAYER_%1").arg(layer);
+}
+
 void LayerPanel::buildLayerPanel() {
     qDeleteAll(rows_);
     rows_.clear();
@@ -111,8 +116,7 @@ void LayerPanel::buildLayerPanel() {
     auto* listLayout = static_cast<QVBoxLayout*>(list_->layout());
     for (const LayerGroup* g : groups) {
         const auto def = s.model->layers.find(g->layer);
-        const QString name = def != s.model->layers.end() ? QString::fromLatin1(def->second.name)
-                                                          : QStringLiteral("LAYER_%1").arg(g->layer);
+        const QString name = layerName(*s.model, g->layer);
         // The pen as the definition wrote it: 1234567, never 1.23457e+06.
         const QString pen = QString::fromStdString(plainDecimal(def != s.model->layers.end() ? def->second.pen : 7));
         auto* row =

@@ -16,6 +16,10 @@ namespace dl {
 
 class ElidedLabel;
 
+// A layer's name as the drawing's layer table gives it, "LAYER_{n}" for a layer it does
+// not define.
+QString layerName(const Model& m, int layer);
+
 class LayerRow : public QWidget {
     Q_OBJECT
 public:

@@ -33,7 +33,9 @@
 #include "viewer/export_command.h"
 #include "viewer/find_bar.h"
 #include "viewer/focus_ring.h"
+#include "viewer/landxml_command.h"
 #include "viewer/layer_panel.h"
+#include "viewer/parcels_panel.h"
 #include "viewer/plot_dialog.h"
 #include "viewer/stage.h"
 #include "viewer/survey_panel.h"
@@ -60,6 +62,7 @@ constexpr int kSideWidth = 252;
 constexpr int kNarrowSideWidth = 170;
 constexpr int kSurveyWidth = 420;
 constexpr int kNarrowSurveyWidth = 300;
+constexpr int kReportHeight = 280, kParcelsHeight = 330, kPointsHeight = 190;   // shares of the survey panels' height
 constexpr int kArchiveWidth = 360;
 constexpr int kNarrowArchiveWidth = 280;
 constexpr int kNarrowWindow = 720;
@@ -239,6 +242,7 @@ QWidget* MainWindow::buildHeader() {
     gisMenu->addAction(QStringLiteral("Coordinate system\u2026"), this, &MainWindow::chooseCrs);
     gisMenu->addAction(QStringLiteral("Control points\u2026"), this, &MainWindow::chooseControlPoints);
     gisMenu->addAction(QStringLiteral("Export GIS\u2026"), this, &MainWindow::exportGis);
+    gisMenu->addAction(QStringLiteral("Export LandXML\u2026"), this, &MainWindow::exportLandXml);
     addAccuracyChoices(*gisMenu);
     btnGis_->setMenu(gisMenu);
     btnExport_ = headerButton(QStringLiteral("Export DXF"), "btnExport", header);
@@ -293,8 +297,8 @@ QWidget* MainWindow::buildSide() {
     return side_;
 }
 
-// The report over the point list, the border between them movable; hidden until the
-// survey switch in the footer shows it.
+// The report over the parcels over the point list, the borders between them movable;
+// hidden until the survey switch in the footer shows it.
 QWidget* MainWindow::buildSurvey() {
     survey_ = new QWidget(this);
     survey_->setObjectName(QStringLiteral("surveyPanel"));
@@ -302,19 +306,23 @@ QWidget* MainWindow::buildSurvey() {
     survey_->setFixedWidth(kSurveyWidth);
     const DesktopHost& host = host_ ? *host_ : noHost();
     report_ = new ReportPanel(viewer_, host, survey_);
+    parcels_ = new ParcelsPanel(viewer_, host, survey_);
     points_ = new PointPanel(viewer_, host, survey_);
     auto* split = new QSplitter(Qt::Vertical, survey_);
     split->setObjectName(QStringLiteral("surveySplit"));
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
     split->addWidget(report_);
+    split->addWidget(parcels_);
     split->addWidget(points_);
+    split->setSizes({kReportHeight, kParcelsHeight, kPointsHeight});
     auto* v = new QVBoxLayout(survey_);
     v->setContentsMargins(1, 0, 0, 0);   // the left border
     v->setSpacing(0);
     v->addWidget(split);
     survey_->hide();
     connect(points_, &PointPanel::pointActivated, this, [this](Pt p) { stage_->canvas()->centreOn(p); });
+    connect(parcels_, &ParcelsPanel::landXmlRequested, this, &MainWindow::exportLandXml);
     return survey_;
 }
 
@@ -356,7 +364,7 @@ QWidget* MainWindow::buildFooter() {
     // writes to; the header has no room left at common window widths.
     chkSurvey_ = headerCheck(QStringLiteral("survey"), "chkSurvey",
                              QStringLiteral("survey panels: the inverse and closure of the measuring chain, curve data, "
-                                            "the CRD points"),
+                                            "the parcels with their legal descriptions, the CRD points"),
                              footer);
     chkSurvey_->setProperty("small", true);
     chkSurvey_->setFont(monoFont(11, QFont::Normal, 0.06));
@@ -610,7 +618,8 @@ void MainWindow::rememberSaveFolders() {
         const DialogFolder purpose = filter.extensions.contains(QStringLiteral("zip")) ? DialogFolder::SaveZip
                                      : filter.extensions.contains(QStringLiteral("dxf")) ? DialogFolder::ExportDxf
                                      : filter.extensions.contains(QStringLiteral("csv")) ||
-                                             filter.extensions.contains(QStringLiteral("txt"))
+                                             filter.extensions.contains(QStringLiteral("txt")) ||
+                                             filter.extensions.contains(QStringLiteral("xml"))
                                          ? DialogFolder::Survey
                                      : filter.extensions.contains(QStringLiteral("gpkg")) ? DialogFolder::Gis
                                                                                           : DialogFolder::Plot;
@@ -652,9 +661,11 @@ void MainWindow::restoreToggles() {
     chkStitch_->setChecked(remembered_.stitch());
     chkSheet_->setChecked(remembered_.sheet());
     chkSurvey_->setChecked(remembered_.survey());
+    points_->showPoints()->setChecked(remembered_.showPoints());
     connect(chkStitch_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setStitch(on); });
     connect(chkSheet_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setSheet(on); });
     connect(chkSurvey_, &QCheckBox::toggled, this, [this](bool on) { remembered_.setSurvey(on); });
+    connect(points_->showPoints(), &QCheckBox::toggled, this, [this](bool on) { remembered_.setShowPoints(on); });
 }
 
 // Every key of the window, with the button whose tooltip names it. The keys work
@@ -785,6 +796,10 @@ void MainWindow::exportGis() {
         if (out.endsWith(QLatin1Char('/'))) out.chop(1);   // a folder of Shapefiles
         remembered_.setFolderOf(DialogFolder::Gis, out);
     });
+}
+
+void MainWindow::exportLandXml() {
+    dl::exportLandXml(viewer_, host_ ? *host_ : noHost(), parcels_->parcels().parcels, gis_->crs());
 }
 
 QWidget* MainWindow::control(const char* name) const { return findChild<QWidget*>(QLatin1String(name)); }

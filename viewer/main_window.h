@@ -1,6 +1,6 @@
 // The main window: header bar with every command, the batch progress strip, the side
 // panel (layers and statistics) beside the drawing stage with its find bar, the survey
-// panels (report and points) and the archive panel that can be shown on the stage's
+// panels (report, parcels and points) and the archive panel that can be shown on the stage's
 // other side, and the footer with the coordinate readout, zoom label, status message and
 // version.
 #pragma once
@@ -32,6 +32,7 @@ class DrawingStage;
 class ElidedLabel;
 class FindBar;
 class LayerPanel;
+class ParcelsPanel;
 class PlotDialog;
 class PointPanel;
 class ProgressStrip;
@@ -80,6 +81,9 @@ public:
     CrsDialog* chooseCrs();
     void chooseControlPoints();
     void exportGis();
+    // "Export LandXML…" (the GIS menu and the parcels panel): the parcels panel's parcels
+    // and the points in force, in the drawing's coordinate system when one is set.
+    void exportLandXml();
     GisPlace* gisPlace() const { return gis_; }
     // Opens the Plot dialog (window-modal, kept with its choices for the next time) and
     // returns it; nothing without an open drawing.
@@ -109,6 +113,7 @@ public:
     QWidget* surveyPanel() const { return survey_; }   // the report and the points, beside the stage
     ReportPanel* reportPanel() const { return report_; }
     PointPanel* pointPanel() const { return points_; }
+    ParcelsPanel* parcelsPanel() const { return parcels_; }
     FindBar* findBar() const { return findBar_; }
     ArchivePanel* archivePanel() const { return archive_; }
     // Shows or hides the survey panels (the "survey" button).
@@ -181,6 +186,7 @@ private:
     QWidget* survey_ = nullptr;
     ReportPanel* report_ = nullptr;
     PointPanel* points_ = nullptr;
+    ParcelsPanel* parcels_ = nullptr;
     FindBar* findBar_ = nullptr;
     ArchivePanel* archive_ = nullptr;
     QLabel* coord_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <QPainterPath>
@@ -20,6 +21,10 @@ constexpr int kMeasFontPx = 11;
 constexpr double kFoundWidth = 2, kFoundFillAlpha = 0.15;   // the find bar's box round its text
 constexpr double kPointRingPx = 3;            // surveyed points: ring radius,
 constexpr double kPointLabelReachPx = 60;     // and how far the number reaches from the point
+constexpr double kParcelWidth = 3;            // the parcel picked in the parcels panel: its outline,
+constexpr double kParcelFillAlpha = 0.12;     // lightly filled
+constexpr double kArcSagPx = 0.25;            // a curve is drawn as chords that stray no further from it
+constexpr int kArcChordsMax = 1024;
 
 const QFont& measureFont() {
     static const QFont f = monoFont(kMeasFontPx, QFont::Bold);
@@ -59,6 +64,7 @@ struct OverlayRun {
     double sy(double wy) const { return dl::sy(vp, wy); }
 
     void foundBox(const QColor& colour);
+    void parcelOutline(const QColor& colour);
     void surveyPoints();
     void overlayPath();
     void longDashedChain(const std::vector<MeasSegment>& segments, QPen pen);
@@ -79,6 +85,39 @@ void OverlayRun::foundBox(const QColor& colour) {
     p.setPen(QPen(colour, kFoundWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(fill);
     p.drawPolygon(box);
+    p.setBrush(Qt::NoBrush);
+}
+
+// The corners of a course after its start, on the stage: the end of a line; points along
+// a curve close enough together that the chords stay within kArcSagPx of it.
+void addCourse(QPolygonF& outline, const Course& c, double k, const std::function<QPointF(Pt)>& toStage) {
+    if (c.kind == Course::Kind::Curve && c.radius > 0) {
+        const double delta = c.delta(), rPx = c.radius * k;
+        const double step = rPx > kArcSagPx ? 2 * std::acos(1 - kArcSagPx / rPx) : delta;
+        const int chords = std::clamp(int(std::ceil(delta / step)), 1, kArcChordsMax);
+        const double a0 = std::atan2(c.start.y - c.centre.y, c.start.x - c.centre.x);
+        const double turn = c.clockwise ? -1 : 1;
+        for (int i = 1; i < chords; ++i) {
+            const double a = a0 + turn * delta * i / chords;
+            outline << toStage({c.centre.x + c.radius * std::cos(a), c.centre.y + c.radius * std::sin(a)});
+        }
+    }
+    outline << toStage(c.end);
+}
+
+// The parcel picked in the parcels panel, in the turned frame: its boundary, lines and
+// curves, outlined in the accent colour over a light fill.
+void OverlayRun::parcelOutline(const QColor& colour) {
+    if (!s.parcel || s.parcel->courses.empty()) return;
+    const auto toStage = [this](Pt w) { return QPointF(sx(w.x), sy(w.y)); };
+    QPolygonF outline;
+    outline << toStage(s.parcel->courses.front().start);
+    for (const Course& c : s.parcel->courses) addCourse(outline, c, vp.view.k, toStage);
+    QColor fill = colour;
+    fill.setAlphaF(kParcelFillAlpha);
+    p.setPen(QPen(colour, kParcelWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPolygon(outline);
     p.setBrush(Qt::NoBrush);
 }
 
@@ -162,7 +201,7 @@ void OverlayRun::overlayLabels() {
 }  // namespace
 
 bool hasOverlays(const ViewerState& s) {
-    return s.model && (s.found || (s.showPoints && !s.crdList.empty()) || !s.measPts.empty());
+    return s.model && (s.found || s.parcel || (s.showPoints && !s.crdList.empty()) || !s.measPts.empty());
 }
 
 std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, const Palette& colors, double W, double H) {
@@ -178,6 +217,7 @@ std::optional<std::string> paintOverlays(QPainter& p, const ViewerState& s, cons
     run.foundBox(colors.amber);
     run.surveyPoints();
     p.setTransform(run.turned);
+    run.parcelOutline(colors.amber);
     run.overlayPath();
     p.setTransform(device);
     run.overlayLabels();

@@ -13,6 +13,7 @@ const char* const kGeometryKey = "window/geometry";
 const char* const kStitchKey = "toggles/stitch";
 const char* const kSheetKey = "toggles/sheet";
 const char* const kSurveyKey = "toggles/survey";
+const char* const kShowPointsKey = "toggles/showPoints";
 const char* const kRecentKey = "recent/drawings";
 const char* const kArchiveIndexKey = "archive/index";
 const char* const kPlotPaperKey = "plot/paper";
@@ -96,6 +97,11 @@ void Remembered::setSheet(bool on) {
 bool Remembered::survey() const { return store_ && store_->value(QLatin1String(kSurveyKey), false).toBool(); }
 void Remembered::setSurvey(bool on) {
     if (store_) store_->setValue(QLatin1String(kSurveyKey), on);
+}
+
+bool Remembered::showPoints() const { return store_ && store_->value(QLatin1String(kShowPointsKey), false).toBool(); }
+void Remembered::setShowPoints(bool on) {
+    if (store_) store_->setValue(QLatin1String(kShowPointsKey), on);
 }
 
 QString Remembered::archiveIndex() const {

@@ -1,6 +1,6 @@
 // What the desktop program remembers from one run to the next: the window's place and
 // size, the folder each file dialog was last used in, the stitch, sheet and survey
-// toggles, the archive index last opened, the drawings opened recently and the Plot
+// toggles and the "show points" switch, the archive index last opened, the drawings opened recently and the Plot
 // dialog's last choices. Kept in the user's settings store (QSettings); a window given
 // no store remembers nothing, which is how the tests of the bare window run.
 #pragma once
@@ -77,9 +77,11 @@ public:
     bool sheet() const;
     void setStitch(bool on);
     void setSheet(bool on);
-    // Whether the survey panels were shown.
+    // Whether the survey panels were shown, and the surveyed points on the stage.
     bool survey() const;
     void setSurvey(bool on);
+    bool showPoints() const;
+    void setShowPoints(bool on);
 
     // The archive index last opened in the window, or empty.
     QString archiveIndex() const;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -15,7 +16,12 @@ constexpr double kPrintPointSize = 9;
 
 // What the report is about, in file names and on the status line.
 QString reportSubject(const ViewerState& s) {
-    return s.measCurve ? QStringLiteral("curve") : QStringLiteral("inverse");
+    switch (shownReportKind(s)) {
+    case ReportKind::Curve: return QStringLiteral("curve");
+    case ReportKind::Parcel: return QStringLiteral("parcel");
+    case ReportKind::Inverse: break;
+    }
+    return QStringLiteral("inverse");
 }
 
 }  // namespace
@@ -35,7 +41,7 @@ void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f) {
                  reportSubject(viewer.state) + QStringLiteral(" report"));
 }
 
-bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
+bool printText(QPrinter& printer, const QString& text, const QString& docName) {
     if (!printer.isValid()) return false;
     printer.setDocName(docName);
     QTextDocument doc;
@@ -45,9 +51,23 @@ bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName
     face.setStyleHint(QFont::Monospace);
     face.setPointSizeF(kPrintPointSize);
     doc.setDefaultFont(face);
-    doc.setPlainText(QString::fromStdString(tableAsText(t)));
+    doc.setPlainText(text);
     doc.print(&printer);
     return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName) {
+    return printText(printer, QString::fromStdString(tableAsText(t)), docName);
+}
+
+void printThroughDialog(QWidget* parent, Viewer& viewer, const QString& what,
+                        const std::function<bool(QPrinter&)>& print) {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    viewer.setMsg(print(printer) ? QStringLiteral("%1: sent to %2").arg(what, to)
+                                 : QStringLiteral("%1: not printed \u2014 the printer could not be started").arg(what));
 }
 
 QString pointsText(std::size_t n) {

@@ -3,6 +3,8 @@
 // through the desktop host's save dialog and say on the status line what became of them.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "viewer/host_link.h"
@@ -10,21 +12,30 @@
 #include "viewer/viewer.h"
 
 class QPrinter;
+class QWidget;
 
 namespace dl {
 
 enum class ReportFormat { Csv, Text };
 
-// The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt".
+// The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt",
+// "{drawing}-parcel.csv".
 QString reportFileName(const ViewerState& s, ReportFormat f);
 
 // Saves the report the panel shows (shownReport) in the format; "{path}: inverse report,
 // {n} bytes" after the save.
 void saveReport(Viewer& viewer, const DesktopHost& host, ReportFormat f);
 
-// The report as aligned text in a fixed-width face on the printer's pages; false when the
-// printer could not be started.
+// Text in a fixed-width face on the printer's pages; false when the printer could not be
+// started. The report goes as its aligned text.
+bool printText(QPrinter& printer, const QString& text, const QString& docName);
 bool printReport(QPrinter& printer, const ReportTable& t, const QString& docName);
+
+// The system's print dialog, then `print` on the printer chosen; the status line says
+// "{what}: sent to {printer or file}", or that it was not printed. A cancelled dialog
+// prints nothing and says nothing.
+void printThroughDialog(QWidget* parent, Viewer& viewer, const QString& what,
+                        const std::function<bool(QPrinter&)>& print);
 
 // "1 point", "23 points".
 QString pointsText(std::size_t n);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -25,6 +24,8 @@ namespace {
 constexpr int kHeadingPadding = 20;   // the heading's padding in the style sheet, and a little room
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
 
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> widgets) {
     auto* row = new QHBoxLayout;
@@ -62,8 +63,6 @@ void fitColumns(QTableView* t) {
         t->setColumnWidth(c, std::max(t->columnWidth(c), fm.horizontalAdvance(heading) + kHeadingPadding));
     }
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // ReportPanel
@@ -132,7 +131,7 @@ void ReportPanel::refresh() {
     const ViewerState& s = viewer_.state;
     shown_ = shownReport(s);
     title_->setText(fromUtf8(shown_.title));
-    hint_->setVisible(!s.measCurve && s.measPts.size() < 2);
+    hint_->setVisible(shownReportKind(s) == ReportKind::Inverse && s.measPts.size() < 2);
     const bool closable = s.measOn && !s.measCurve && s.measPts.size() >= 3 && !chainClosed(s);
     close_->setEnabled(closable);
     check_->setEnabled(closable);
@@ -178,13 +177,8 @@ QString ReportPanel::copyText() const {
 void ReportPanel::copy() { QApplication::clipboard()->setText(copyText()); }
 
 void ReportPanel::print() {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString to = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    viewer_.setMsg(printReport(printer, shown_, viewer_.state.baseName)
-                       ? QStringLiteral("report: sent to %1").arg(to)
-                       : QStringLiteral("report: not printed \u2014 the printer could not be started"));
+    printThroughDialog(this, viewer_, QStringLiteral("report"),
+                       [this](QPrinter& printer) { return printReport(printer, shown_, viewer_.state.baseName); });
 }
 
 // Ctrl+C in the table copies the report's rows as the other programs of a surveyor's

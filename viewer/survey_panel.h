@@ -3,7 +3,10 @@
 // surveyed points of the CRD file in force.
 #pragma once
 
+#include <initializer_list>
+
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,13 @@ class QStandardItemModel;
 namespace dl {
 
 class PointFilter;
+
+// What the survey panels share: a row of small buttons with the panels' margins, left
+// aligned; a table in the panels' dress (monospace, whole rows selected, no editing); and
+// each column as wide as its cells and its heading.
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> widgets);
+void dressTable(QAbstractItemView* t, const char* name);
+void fitColumns(QTableView* t);
 
 // The report: a title, the table (rows can be selected; Ctrl+C copies the selected rows,
 // or all when none is, as tab-separated text), and its commands: close the figure, copy,

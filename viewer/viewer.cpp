@@ -246,6 +246,7 @@ void Viewer::showModel(const QString& name, Model built) {
     state.snap.reset();   // the snap candidates belong to the model they came from
     state.found.reset();
     state.baseName = name;
+    showParcel(std::nullopt);
     regroup(state);
     emit assembledChanged();
     state.layerVis.clear();
@@ -261,6 +262,7 @@ void Viewer::showModel(const QString& name, Model built) {
 
 void Viewer::reassemble() {
     if (!state.model) return;
+    showParcel(std::nullopt);
     regroup(state);
     emit assembledChanged();
     emit repaintRequested();
@@ -411,6 +413,14 @@ void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.m
 void Viewer::setShowPoints(bool on) {
     if (state.showPoints == on) return;
     state.showPoints = on;
+    draw();
+}
+
+void Viewer::showParcel(std::optional<Parcel> p) {
+    if (!p && !state.parcel) return;
+    state.parcel = std::move(p);
+    if (state.parcel) clearChain();
+    emit reportChanged();
     draw();
 }
 

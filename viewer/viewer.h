@@ -114,6 +114,11 @@ public:
     // The surveyed points on the stage, which measuring then snaps to.
     void setShowPoints(bool on);
 
+    // The parcel picked in the parcels panel (none: no parcel): outlined on the stage,
+    // and its courses in the report in place of the chain, which is cleared. Opening a
+    // drawing or changing a toggle drops it, with the parcels it came from.
+    void showParcel(std::optional<Parcel> p);
+
     void setMsg(const QString& text);
     const QString& message() const { return msg_; }
     const QList<StatsLine>& stats() const { return stats_; }

@@ -7,6 +7,7 @@
 #include "core/geometry.h"
 #include "core/reasons.h"
 #include "survey/measure.h"
+#include "survey/parcel_report.h"
 
 namespace dl {
 
@@ -27,8 +28,18 @@ ChainShape chainShape(const ViewerState& s) {
     return closed ? ChainShape::Figure : ChainShape::Open;
 }
 
+ReportKind shownReportKind(const ViewerState& s) {
+    if (s.measCurve) return ReportKind::Curve;
+    return s.parcel && s.measPts.empty() ? ReportKind::Parcel : ReportKind::Inverse;
+}
+
 ReportTable shownReport(const ViewerState& s) {
-    return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainShape(s));
+    switch (shownReportKind(s)) {
+    case ReportKind::Curve: return curveReport(*s.measCurve);
+    case ReportKind::Parcel: return parcelReport(*s.parcel);
+    case ReportKind::Inverse: break;
+    }
+    return inverseReport(measChain(s), chainShape(s));
 }
 
 namespace {

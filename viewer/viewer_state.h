@@ -15,6 +15,7 @@
 #include "core/model.h"
 #include "core/pool.h"
 #include "render/scene.h"
+#include "survey/parcels.h"
 #include "survey/survey.h"
 #include "render/view.h"
 
@@ -48,6 +49,7 @@ struct ViewerState : Scene {
     std::optional<Pt> curveClick;                // where the click that picked measCurve landed
     std::size_t curveStep = 0;                   // which of the arcs under that click measCurve is, nearest first
     std::optional<std::array<Pt, 4>> found;      // the box round the text the find bar shows
+    std::optional<Parcel> parcel;                // picked in the parcels panel: outlined, and its courses reported
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };
 
@@ -58,7 +60,10 @@ std::vector<ChainPoint> measChain(const ViewerState& s);
 ChainShape chainShape(const ViewerState& s);
 // Whether the finished chain is closed in either way, so that it cannot be closed again.
 inline bool chainClosed(const ViewerState& s) { return chainShape(s) != ChainShape::Open; }
-// What the report panel shows: the curve last clicked, or else the inverse of the chain.
+// What the report panel shows: the curve last clicked; else the courses of the parcel
+// picked, while no chain is being measured; else the inverse of the chain.
+enum class ReportKind { Inverse, Curve, Parcel };
+ReportKind shownReportKind(const ViewerState& s);
 ReportTable shownReport(const ViewerState& s);
 
 // The statistics box: one entry per line; `value` is drawn highlighted after `text`.

@@ -1,14 +1,10 @@
 // --landxml, in the build of the command line that reads coordinate systems: the units
 // and the EPSG code come from the drawing's system (--crs, else NAME.prj beside it).
-#include <ogr_spatialref.h>
-
-#include <chrono>
-#include <cmath>
-#include <ctime>
 #include <iostream>
 
 #include "core/bytes.h"
 #include "gis/crs.h"
+#include "gis/landxml_input.h"
 #include "gis/prj.h"
 #include "survey/landxml.h"
 #include "core/files.h"
@@ -43,29 +39,6 @@ bool drawingCrs(const std::optional<std::string>& given, const std::vector<std::
     return true;
 }
 
-std::optional<std::string> epsgCodeOf(const gis::Crs& c) {
-    OGRSpatialReference srs(*c.srs);
-    const char* authority = srs.GetAuthorityName(nullptr);
-    if (!authority) {
-        srs.AutoIdentifyEPSG();
-        authority = srs.GetAuthorityName(nullptr);
-    }
-    const char* code = srs.GetAuthorityCode(nullptr);
-    if (authority && code && std::string(authority) == "EPSG") return std::string(code);
-    return std::nullopt;
-}
-
-void stampNow(LandXmlInput& x) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char date[16], time[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
-    std::strftime(time, sizeof time, "%H:%M:%S", &utc);
-    x.date = date;
-    x.time = time;
-}
-
 }  // namespace
 
 ExitStatus runLandXml(const std::string& out, const std::vector<std::string>& files, Toggles toggles, const ParcelArgs& args,
@@ -78,18 +51,9 @@ ExitStatus runLandXml(const std::string& out, const std::vector<std::string>& fi
         complain(out + " not written: no closed outline in any drawing");
         return ExitStatus::DrawingFailed;
     }
-    LandXmlInput x;
-    x.points = std::move(found->points);
-    x.parcels = std::move(found->parcels);
-    if (crs) {
-        // A US survey foot is 1200/3937 m; the international foot 0.3048 m.
-        x.usSurveyFoot = std::fabs(crs->unitMetres - 1200.0 / 3937) < 1e-9;
-        x.epsg = epsgCodeOf(*crs);
-        x.crsName = crs->name;
-    } else {
+    const LandXmlInput x = gis::landXmlInput(std::move(found->points), std::move(found->parcels), crs);
+    if (!crs)
         std::cerr << "draftlens-convert: no coordinate system given (--crs or NAME.prj): the unit is stated as the foot\n";
-    }
-    stampNow(x);
     std::string err;
     const std::string text = landXml(x);
     if (!writeFileAtomically(out, asBytes(text), err)) {
