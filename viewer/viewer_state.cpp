@@ -28,7 +28,9 @@ ChainShape chainShape(const ViewerState& s) {
 }
 
 ReportTable shownReport(const ViewerState& s) {
-    return s.measCurve ? curveReport(*s.measCurve) : inverseReport(measChain(s), chainShape(s));
+    if (s.typed) return s.typed->table;
+    if (s.measCurve) return curveReport(*s.measCurve, CurveReading{s.curveReverse, &s.crdList, s.curveReach});
+    return inverseReport(measChain(s), chainShape(s));
 }
 
 namespace {
