@@ -113,6 +113,7 @@ private slots:
 // the chain again.
 void CogoEntryTest::typedPointNumbersGiveTheInverse() {
     Shown s;
+    s.shoot("cogo-entry-empty");
     s.type("1 2 3 1");
     QCOMPARE(s.report().title, std::string("inverse and closure"));
     QCOMPARE(legNames(s.report()), (QStringList{"1-2", "2-3", "3-1"}));
