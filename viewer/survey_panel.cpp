@@ -79,8 +79,8 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     hint_ = dimLabel(QStringLiteral("measure (M) and click points: a row per leg; double-click on the first point, "
                                     "or Close figure, for the figure's sides and area; end a traverse on the point "
                                     "that stands for its start and Check closure for the misclosure. A click on an "
-                                    "arc gives its curve data; another click there, the next curve under it. Or type point "
-                                    "numbers, or a start and courses, in the line above and press Enter."),
+                                    "arc gives its curve data; another click there, the next curve under it. Or "
+                                    "type point numbers, or a start and courses, in the line above and press Enter."),
                      "reportHint", 11, this);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(12, 0, 12, 6);

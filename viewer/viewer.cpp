@@ -432,7 +432,6 @@ QString Viewer::enterCogo(const QString& text, bool adjust) {
     state.typed = TypedReport{text, adjust, std::move(*r.table), std::move(r.points)};
     setMsg(QString::fromStdString(state.typed->table.title));
     emit reportChanged();
-    draw();
     return {};
 }
 

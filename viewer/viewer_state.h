@@ -56,9 +56,11 @@ struct ViewerState : Scene {
     std::optional<Arc> measCurve;                // the arc last clicked, reported until the next point
     std::optional<Pt> curveClick;                // where the click that picked measCurve landed
     std::size_t curveStep = 0;                   // which of the arcs under that click measCurve is, nearest first
-    double curveReach = kSamePointFeet;          // the snap reach at that click: a curve point that near a CRD point takes its number
+    double curveReach = kSamePointFeet;          // the snap reach at that click, within which a point of
+                                                 // the curve takes the number of a CRD point
     bool curveReverse = false;                   // the curve read from its other end
-    std::optional<TypedReport> typed;            // shown until the measuring tool reports again or other points are read
+    std::optional<TypedReport> typed;            // shown until the measuring tool reports again or other
+                                                 // points are read
     std::optional<std::array<Pt, 4>> found;      // the box round the text the find bar shows
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
 };

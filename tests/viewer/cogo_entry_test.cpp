@@ -5,6 +5,7 @@
 #include "tests/viewer/drawings.h"   // first: see there
 #include "tests/viewer/test_desk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -75,7 +76,8 @@ struct Shown {
 // The value of a summary line ("label", value, unit) of the report, or "".
 QString valueOf(const ReportTable& t, const std::string& label) {
     for (const auto& row : t.rows)
-        if (row.size() == 3 && row[0] == label) return QString::fromStdString(row[1] + (row[2].empty() ? "" : " " + row[2]));
+        if (row.size() == 3 && row[0] == label)
+            return QString::fromStdString(row[1] + (row[2].empty() ? "" : " " + row[2]));
     return {};
 }
 
