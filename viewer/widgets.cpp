@@ -56,6 +56,7 @@ QCheckBox* switchBox(const QString& text, const char* name, const QString& tip, 
     box->setObjectName(QLatin1String(name));
     box->setToolTip(tip);
     box->setProperty("button", true);
+    box->setProperty("small", true);
     box->setFont(monoFont(11, QFont::Normal, 0.06));
     box->setCursor(Qt::PointingHandCursor);
     box->setFocusPolicy(Qt::TabFocus);
