@@ -17,12 +17,19 @@ constexpr double kPrintPointSize = 9;
 // What the report is about, in file names and on the status line.
 QString reportSubject(const ViewerState& s) {
     switch (shownReportKind(s)) {
+    case ReportKind::Typed: {
+        // A typed traverse is told from a typed inverse by its table, a row per course.
+        const std::vector<std::string>& header = s.typed->table.header;
+        return !header.empty() && header.front() == "course" ? QStringLiteral("traverse") : QStringLiteral("inverse");
+    }
     case ReportKind::Curve: return QStringLiteral("curve");
     case ReportKind::Parcel: return QStringLiteral("parcel");
     case ReportKind::Inverse: break;
     }
     return QStringLiteral("inverse");
 }
+
+const SaveFilter kPnezdFilter{QStringLiteral("PNEZD points"), {QStringLiteral("csv"), QStringLiteral("txt")}};
 
 }  // namespace
 
@@ -83,8 +90,16 @@ void exportPnezd(Viewer& viewer, const DesktopHost& host) {
     const std::vector<SurveyPoint>& points = viewer.state.crdList;
     if (points.empty()) return;
     saveWithNote(viewer, host, pnezdFileName(viewer.state), QByteArray::fromStdString(toPNEZD(points)),
-                 SaveFilter{QStringLiteral("PNEZD points"), {QStringLiteral("csv"), QStringLiteral("txt")}},
-                 pointsText(points.size()) + QStringLiteral(" as PNEZD"));
+                 kPnezdFilter, pointsText(points.size()) + QStringLiteral(" as PNEZD"));
+}
+
+QString adjustedPnezdFileName(const ViewerState& s) { return s.baseName + QStringLiteral("-adjusted.csv"); }
+
+void exportAdjustedPnezd(Viewer& viewer, const DesktopHost& host) {
+    if (!viewer.state.typed || viewer.state.typed->adjusted.empty()) return;
+    const std::vector<SurveyPoint>& points = viewer.state.typed->adjusted;
+    saveWithNote(viewer, host, adjustedPnezdFileName(viewer.state), QByteArray::fromStdString(toPNEZD(points)),
+                 kPnezdFilter, QStringLiteral("%1 adjusted points as PNEZD").arg(points.size()));
 }
 
 }  // namespace dl

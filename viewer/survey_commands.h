@@ -19,7 +19,7 @@ namespace dl {
 enum class ReportFormat { Csv, Text };
 
 // The file name the save dialog proposes: "{drawing}-inverse.csv", "{drawing}-curve.txt",
-// "{drawing}-parcel.csv".
+// "{drawing}-parcel.csv", "{drawing}-traverse.csv" for a typed record traverse.
 QString reportFileName(const ViewerState& s, ReportFormat f);
 
 // Saves the report the panel shows (shownReport) in the format; "{path}: inverse report,
@@ -46,5 +46,12 @@ QString pnezdFileName(const ViewerState& s);
 
 // Saves the points in force as a PNEZD file (toPNEZD); nothing without points.
 void exportPnezd(Viewer& viewer, const DesktopHost& host);
+
+// "{drawing}-adjusted.csv": the adjusted points of a typed traverse.
+QString adjustedPnezdFileName(const ViewerState& s);
+
+// Saves the adjusted points of the typed traverse the report shows as a PNEZD file;
+// nothing when it shows none. "{path}: {n} adjusted points as PNEZD" after the save.
+void exportAdjustedPnezd(Viewer& viewer, const DesktopHost& host);
 
 }  // namespace dl

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/decimals.h"
+#include "viewer/cogo_entry.h"
 #include "viewer/survey_commands.h"
 #include "render/style.h"
 #include "viewer/text_match.h"
@@ -77,7 +78,8 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     hint_ = dimLabel(QStringLiteral("measure (M) and click points: a row per leg; double-click on the first point, "
                                     "or Close figure, for the figure's sides and area; end a traverse on the point "
                                     "that stands for its start and Check closure for the misclosure. A click on an "
-                                    "arc gives its curve data; another click there, the next curve under it."),
+                                    "arc gives its curve data; another click there, the next curve under it. Or "
+                                    "type point numbers, or a start and courses, in the line above and press Enter."),
                      "reportHint", 11, this);
     hint_->setWordWrap(true);
     hint_->setContentsMargins(12, 0, 12, 6);
@@ -94,6 +96,10 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
                          QStringLiteral("finish the chain on its last point as the return to the first, and report "
                                         "the misclosure from it back to the first with the precision"),
                          this);
+    reverse_ = switchBox(QStringLiteral("reverse"), "chkCurveReverse",
+                         QStringLiteral("read the curve from its other end: start and end, chord and radial "
+                                        "bearings and the direction turn round"),
+                         this);
     QPushButton* copy = smallButton(QStringLiteral("Copy"), "btnCopyReport",
                                     QStringLiteral("copy the selected rows, or all, as tab-separated text (Ctrl+C)"), this);
     QPushButton* csv = smallButton(QStringLiteral("CSV\u2026"), "btnSaveReportCsv", QStringLiteral("save the report as CSV"), this);
@@ -105,10 +111,11 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(heading);
+    v->addWidget(new CogoLine(viewer_, host_, this));
     v->addWidget(title_);
     v->addWidget(hint_);
     v->addWidget(table_, 1);
-    QHBoxLayout* closing = buttonRow({close_, check_});
+    QHBoxLayout* closing = buttonRow({close_, check_, reverse_});
     closing->setContentsMargins(12, 6, 12, 4);
     v->addLayout(closing);
     QHBoxLayout* files = buttonRow({copy, csv, txt, print});
@@ -118,6 +125,7 @@ ReportPanel::ReportPanel(Viewer& viewer, const DesktopHost& host, QWidget* paren
     connect(&viewer_, &Viewer::reportChanged, this, &ReportPanel::refresh);
     connect(close_, &QPushButton::clicked, &viewer_, &Viewer::closeFigure);
     connect(check_, &QPushButton::clicked, &viewer_, &Viewer::checkClosure);
+    connect(reverse_, &QCheckBox::toggled, &viewer_, &Viewer::setCurveReverse);
     connect(copy, &QPushButton::clicked, this, &ReportPanel::copy);
     connect(csv, &QPushButton::clicked, this, [this] { saveReport(viewer_, host_, ReportFormat::Csv); });
     connect(txt, &QPushButton::clicked, this, [this] { saveReport(viewer_, host_, ReportFormat::Text); });
@@ -131,10 +139,12 @@ void ReportPanel::refresh() {
     const ViewerState& s = viewer_.state;
     shown_ = shownReport(s);
     title_->setText(fromUtf8(shown_.title));
-    hint_->setVisible(shownReportKind(s) == ReportKind::Inverse && s.measPts.size() < 2);
-    const bool closable = s.measOn && !s.measCurve && s.measPts.size() >= 3 && !chainClosed(s);
+    const ReportKind kind = shownReportKind(s);
+    hint_->setVisible(kind == ReportKind::Inverse && s.measPts.size() < 2);
+    const bool closable = kind == ReportKind::Inverse && s.measOn && s.measPts.size() >= 3 && !chainClosed(s);
     close_->setEnabled(closable);
     check_->setEnabled(closable);
+    reverse_->setVisible(kind == ReportKind::Curve);   // a switch of the curve report only
 
     const int columns = int(shown_.header.size());
     table_->clear();

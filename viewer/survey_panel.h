@@ -32,9 +32,11 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> widgets);
 void dressTable(QAbstractItemView* t, const char* name);
 void fitColumns(QTableView* t);
 
-// The report: a title, the table (rows can be selected; Ctrl+C copies the selected rows,
-// or all when none is, as tab-separated text), and its commands: close the figure, copy,
-// save as CSV or text, print. It follows the viewer's reportChanged signal.
+// The report: the entry line for typed coordinate geometry (cogo_entry.h), a title, the
+// table (rows can be selected; Ctrl+C copies the selected rows, or all when none is, as
+// tab-separated text), and its commands: close the figure, check the closure, read a
+// curve reversed, copy, save as CSV or text, print. It follows the viewer's reportChanged
+// signal.
 class ReportPanel : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ private:
     QTableWidget* table_;
     QPushButton* close_;
     QPushButton* check_;
+    QCheckBox* reverse_;
 };
 
 // The points: a search field (a point number, or text of the descriptions), the table of

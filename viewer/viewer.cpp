@@ -10,6 +10,7 @@
 
 #include "core/drawing_files.h"
 #include "core/geometry.h"
+#include "survey/cogo.h"
 #include "survey/measure.h"
 #include "viewer/qt_bytes.h"
 #include "survey/survey.h"
@@ -104,6 +105,7 @@ void Viewer::beginRecordedSet() {
     state.crdList.clear();
     state.crdPath.clear();
     state.crdName.clear();
+    forgetTypedReport();
     notePoints_ = true;
     if (hadPoints) {
         emit pointsChanged();
@@ -155,6 +157,7 @@ void Viewer::crdRead(const IncomingFile& f, const QByteArray& bytes) {
     state.crdPts = pointMap(state.crdList);
     state.crdPath = f.path;
     state.crdName = f.name;
+    forgetTypedReport();
     emit pointsChanged();
     if (state.showPoints) draw();
     const QString loaded = msgCrdLoaded(f.name, state.crdPts->size(), state.pend.pl1.has_value());
@@ -320,6 +323,7 @@ void Viewer::toggleMeasure() {
 
 void Viewer::measClick(Pt world) {
     if (!state.measOn || !state.model) return;
+    state.typed.reset();
     if (!state.snap) state.snap = snapCandidates(*state.model);
     std::vector<Pt> points;
     if (state.showPoints)
@@ -356,6 +360,7 @@ bool Viewer::pickCurve(Pt world) {
     const bool again = state.measCurve && state.curveClick && dist(*state.curveClick, world) * k < kClickSlopPixels;
     state.curveStep = again ? (state.curveStep + 1) % arcs.size() : 0;
     state.curveClick = world;
+    state.curveReach = kSnapPixels / k;
     state.measCurve = arcs[state.curveStep];
     emit reportChanged();
     return true;
@@ -369,6 +374,7 @@ void Viewer::measFinish() {
     if (dist(a, b) < kSamePointFeet) pts.pop_back();
     state.measCrd.resize(pts.size());
     state.measDone = true;
+    state.typed.reset();
     measReport();
     emit reportChanged();
     draw();
@@ -377,6 +383,7 @@ void Viewer::measFinish() {
 void Viewer::measEscape() {
     if (!state.measOn) return;
     clearChain();
+    state.typed.reset();
     setMsg(QString::fromUtf8(kMeasCleared));
     emit reportChanged();
     draw();
@@ -391,6 +398,7 @@ void Viewer::finishClosed(bool check) {
     state.measDone = true;
     state.measClosed = !check;
     state.measCheck = check;
+    state.typed.reset();
     state.measCurve.reset();
     state.curveClick.reset();
     measReport();
@@ -410,6 +418,32 @@ void Viewer::clearChain() {
 
 void Viewer::measReport() { setMsg(QString::fromStdString(dl::measReport(state.measPts))); }
 
+void Viewer::setCurveReverse(bool on) {
+    if (state.curveReverse == on) return;
+    state.curveReverse = on;
+    if (state.measCurve) emit reportChanged();
+}
+
+QString Viewer::enterCogo(const QString& text, bool adjust) {
+    CogoResult r = cogoReport(text.toStdString(), state.crdList, adjust);
+    if (!r.table) {
+        const QString error = QString::fromStdString(r.error);
+        setMsg(error);
+        return error;
+    }
+    state.typed = TypedReport{text, adjust, std::move(*r.table), std::move(r.points)};
+    setMsg(QString::fromStdString(state.typed->table.title));
+    emit reportChanged();
+    return {};
+}
+
+// A typed report names points by their CRD numbers, so it does not outlive the points.
+void Viewer::forgetTypedReport() {
+    if (!state.typed) return;
+    state.typed.reset();
+    emit reportChanged();
+}
+
 void Viewer::setShowPoints(bool on) {
     if (state.showPoints == on) return;
     state.showPoints = on;
@@ -419,7 +453,10 @@ void Viewer::setShowPoints(bool on) {
 void Viewer::showParcel(std::optional<Parcel> p) {
     if (!p && !state.parcel) return;
     state.parcel = std::move(p);
-    if (state.parcel) clearChain();
+    if (state.parcel) {   // the picked parcel's courses take the report
+        clearChain();
+        state.typed.reset();
+    }
     emit reportChanged();
     draw();
 }

@@ -111,6 +111,16 @@ public:
     void measReport();   // the status message from the chain
     void clearChain();   // no points, not finished, no curve
 
+    // The curve report read from the curve's other end (the report panel's reverse switch).
+    void setCurveReverse(bool on);
+
+    // The report panel's entry line: the entry's report (cogoReport over the points in
+    // force, adjusted by the compass rule when asked) is shown until the measuring tool
+    // reports again or other points are read. An entry that cannot be used leaves the
+    // report as it was; its message goes on the status line and is returned (empty after
+    // a report).
+    QString enterCogo(const QString& text, bool adjust);
+
     // The surveyed points on the stage, which measuring then snaps to.
     void setShowPoints(bool on);
 
@@ -143,6 +153,7 @@ signals:
 private:
     bool pickCurve(Pt world);
     void finishClosed(bool check);
+    void forgetTypedReport();   // after other points are read
     void takeNextFile();
     void beginRecordedSet();
     void readLater(const IncomingFile& f, void (Viewer::*handle)(const IncomingFile&, const QByteArray&));

@@ -29,13 +29,15 @@ ChainShape chainShape(const ViewerState& s) {
 }
 
 ReportKind shownReportKind(const ViewerState& s) {
+    if (s.typed) return ReportKind::Typed;
     if (s.measCurve) return ReportKind::Curve;
     return s.parcel && s.measPts.empty() ? ReportKind::Parcel : ReportKind::Inverse;
 }
 
 ReportTable shownReport(const ViewerState& s) {
     switch (shownReportKind(s)) {
-    case ReportKind::Curve: return curveReport(*s.measCurve);
+    case ReportKind::Typed: return s.typed->table;
+    case ReportKind::Curve: return curveReport(*s.measCurve, CurveReading{s.curveReverse, &s.crdList, s.curveReach});
     case ReportKind::Parcel: return parcelReport(*s.parcel);
     case ReportKind::Inverse: break;
     }

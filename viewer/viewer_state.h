@@ -28,6 +28,15 @@ struct PendingPair {
     QString pl1Path, pl2Path;   // where the bytes came from; empty when handed over in memory
 };
 
+// The report of an entry typed in the report panel (cogoReport over the points in
+// force): the inverse of points named by number, or a record traverse with its closure.
+struct TypedReport {
+    QString text;                        // the entry as typed
+    bool adjust = false;                 // adjusted by the compass rule
+    ReportTable table;
+    std::vector<SurveyPoint> adjusted;   // the adjusted traverse's points, for PNEZD
+};
+
 // The scene the stage paints, and what the window adds to it: the view, the files handed
 // over, the points, the measuring chain and the find bar's box.
 struct ViewerState : Scene {
@@ -48,6 +57,11 @@ struct ViewerState : Scene {
     std::optional<Arc> measCurve;                // the arc last clicked, reported until the next point
     std::optional<Pt> curveClick;                // where the click that picked measCurve landed
     std::size_t curveStep = 0;                   // which of the arcs under that click measCurve is, nearest first
+    double curveReach = kSamePointFeet;          // the snap reach at that click, within which a point of
+                                                 // the curve takes the number of a CRD point
+    bool curveReverse = false;                   // the curve read from its other end
+    std::optional<TypedReport> typed;            // shown until the measuring tool reports again or other
+                                                 // points are read
     std::optional<std::array<Pt, 4>> found;      // the box round the text the find bar shows
     std::optional<Parcel> parcel;                // picked in the parcels panel: outlined, and its courses reported
     std::optional<std::vector<Pt>> snap;         // snap candidates of `model`, built at its first snap
@@ -60,9 +74,10 @@ std::vector<ChainPoint> measChain(const ViewerState& s);
 ChainShape chainShape(const ViewerState& s);
 // Whether the finished chain is closed in either way, so that it cannot be closed again.
 inline bool chainClosed(const ViewerState& s) { return chainShape(s) != ChainShape::Open; }
-// What the report panel shows: the curve last clicked; else the courses of the parcel
-// picked, while no chain is being measured; else the inverse of the chain.
-enum class ReportKind { Inverse, Curve, Parcel };
+// What the report panel shows: the typed entry's report; else the curve last clicked (with
+// the CRD numbers of its start, end and centre); else the courses of the parcel picked,
+// while no chain is being measured; else the inverse of the chain.
+enum class ReportKind { Inverse, Curve, Parcel, Typed };
 ReportKind shownReportKind(const ViewerState& s);
 ReportTable shownReport(const ViewerState& s);
 

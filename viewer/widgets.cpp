@@ -51,6 +51,18 @@ QPushButton* smallButton(const QString& text, const char* name, const QString& t
     return b;
 }
 
+QCheckBox* switchBox(const QString& text, const char* name, const QString& tip, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(tip);
+    box->setProperty("button", true);
+    box->setProperty("small", true);
+    box->setFont(monoFont(11, QFont::Normal, 0.06));
+    box->setCursor(Qt::PointingHandCursor);
+    box->setFocusPolicy(Qt::TabFocus);
+    return box;
+}
+
 // ---------------------------------------------------------------------------------------
 // ElidedLabel
 

@@ -3,6 +3,7 @@
 // wrapping row layout.
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
@@ -25,6 +26,10 @@ QLabel* panelHeading(const QString& text, QWidget* parent);
 
 // A small button of a panel: its object name, tooltip, pointing-hand cursor, reached by Tab.
 QPushButton* smallButton(const QString& text, const char* name, const QString& tip, QWidget* parent);
+
+// A switch of a panel: a check box drawn as a small button, with its object name and
+// tooltip, pointing-hand cursor, reached by Tab.
+QCheckBox* switchBox(const QString& text, const char* name, const QString& tip, QWidget* parent);
 
 // One line of plain text, cut with an ellipsis when it does not fit, and then showing
 // the whole text as its tooltip. Never markup.
