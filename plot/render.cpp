@@ -12,11 +12,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
+#include "plot/svg_engine.h"
 #include "render/paint.h"
 #include "render/style.h"
 
@@ -352,24 +352,15 @@ std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, doub
 QByteArray plotSvg(const PlotJob& job, const PlotLook& look, const QString& title) {
     if (job.layout.pages.empty()) return {};
     const PlotPage& page = job.layout.pages.front();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setResolution(int(kSvgDpi));
-        const QSizeF size(page.paperW * kSvgDpi, page.paperH * kSvgDpi);
-        svg.setSize(size.toSize());
-        svg.setViewBox(QRectF(QPointF(0, 0), size));
-        svg.setTitle(title);
-        svg.setDescription(QStringLiteral("Plotted by Draftlens ") + QString::fromLatin1(kVersion));
-        QPainter p(&svg);
-        p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-        // The generator writes each draw call as an element with all its attributes.
-        paintPlotPage(p, job, page, look, kSvgDpi, true, true);
-    }
-    return bytes;
+    SvgFile svg(page.paperW, page.paperH, int(kSvgDpi), title,
+                QStringLiteral("Plotted by Draftlens ") + QString::fromLatin1(kVersion));
+    QPainter p;
+    if (!p.begin(&svg.device())) return {};
+    p.fillRect(QRectF(0, 0, page.paperW * kSvgDpi, page.paperH * kSvgDpi), Qt::white);
+    // Every draw call becomes an element of its own: the strokes of a pen are gathered.
+    paintPlotPage(p, job, page, look, kSvgDpi, true, true);
+    if (!p.end()) return {};
+    return svg.bytes();
 }
 
 }  // namespace dl

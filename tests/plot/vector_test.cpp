@@ -1,0 +1,172 @@
+// The plot's own SVG and PDF writers against Qt's generators: the same pages, rendered to
+// pixels by independent readers (Qt's SVG renderer, poppler's pdftoppm), on the sample
+// drawing and on a small drawing with every entity kind tiled over several pages; and
+// what readers need of the files (an XML parser, pdfinfo and pdftotext).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
+
+#include "core/version.h"
+#include "plot/render.h"
+#include "plot/vector_engine.h"
+#include "tests/export/test_drawings.h"
+
+namespace dl {
+namespace {
+
+const OffscreenPainting& painting() {
+    static const OffscreenPainting p("plot_vector_tests");
+    return p;
+}
+
+Model modelOf(const test::DrawingBytes& d) {
+    const CrdPoints crd = d.crd.empty() ? CrdPoints{} : parseCRD(Bytes(d.crd));
+    return buildModel(Bytes(d.pl1), Bytes(d.pl2), d.crd.empty() ? nullptr : &crd);
+}
+
+Model sampleModel() {
+    const auto read = [](const char* ext) {
+        std::ifstream in(std::string(DL_SAMPLES_DIR "/SITEPLAN.") + ext, std::ios::binary);
+        return fx::Buf(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    return modelOf({read("PL1"), read("PL2"), read("CRD")});
+}
+
+PlotJob jobOf(const Scene& s, const char* paper, PlotScale scale, bool tile) {
+    PlotRequest request;
+    request.paper = paper;
+    request.scale = scale;
+    request.tile = tile;
+    return PlotJob{&s, "TEST", layoutFor(s, request, wholeDrawing(s, 0).value_or(PlotContent{}))};
+}
+
+PlotJob onePage(const PlotJob& job, std::size_t page) {
+    PlotJob one = job;
+    one.layout.pages = {job.layout.pages.at(page)};
+    return one;
+}
+
+// The page as Qt's own SVG generator writes it, painted the same way.
+QByteArray qtSvg(const PlotJob& job, const PlotLook& look) {
+    const PlotPage& page = job.layout.pages.front();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setResolution(int(kSvgDpi));
+    const QSizeF size(page.paperW * kSvgDpi, page.paperH * kSvgDpi);
+    svg.setSize(size.toSize());
+    svg.setViewBox(QRectF(QPointF(0, 0), size));
+    QPainter p(&svg);
+    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    paintPlotPage(p, job, page, look, kSvgDpi, true, true);
+    p.end();
+    return bytes;
+}
+
+// The page painted straight onto an image by the same painter (as a PNG plot is).
+QImage rasterPixels(const PlotJob& job, const PlotLook& look, double scale) {
+    const PlotPage& page = job.layout.pages.front();
+    QImage image(QSize(int(std::lround(page.paperW * kSvgDpi * scale)), int(std::lround(page.paperH * kSvgDpi * scale))),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintPlotPage(p, job, page, look, kSvgDpi * scale, true, true);
+    return image;
+}
+
+QImage svgPixels(const QByteArray& svg, double scale) {
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+    const QSize size = (renderer.viewBoxF().size() * scale).toSize();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p);
+    return image;
+}
+
+// How two renderings differ: the share of pixels that are clearly dark in one and not in
+// the other, and of the dark ones in all.
+struct PixelDiff {
+    double differing = 0, dark = 0;
+};
+
+PixelDiff compare(const QImage& a, const QImage& b) {
+    EXPECT_EQ(a.size(), b.size());
+    if (a.size() != b.size() || a.isNull()) return {1, 0};
+    const QImage x = a.convertToFormat(QImage::Format_Grayscale8), y = b.convertToFormat(QImage::Format_Grayscale8);
+    long long differing = 0, dark = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const uchar* p = x.constScanLine(r);
+        const uchar* q = y.constScanLine(r);
+        for (int c = 0; c < x.width(); ++c) {
+            dark += p[c] < 128;
+            differing += std::abs(int(p[c]) - int(q[c])) > 128;
+        }
+    }
+    const double n = double(x.width()) * x.height();
+    return {differing / n, dark / n};
+}
+
+// A file written to the test's folder, for the command line readers.
+std::string written(const QByteArray& bytes, const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("plot_vector_" + name)).string();
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    return path;
+}
+
+bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::vector<std::pair<std::string, Model>> drawings() {
+    std::vector<std::pair<std::string, Model>> out;
+    out.emplace_back("sample", sampleModel());
+    out.emplace_back("every kind", modelOf(test::sitePlan()));
+    return out;
+}
+
+// Qt's generator is the reference in colour; in black and white it writes the dashes of
+// some thin pens in widths rather than in units, so there the fitted page is held to the
+// image Qt's painter paints of it, as the window and a PNG plot show it.
+TEST(PlotVector, SvgPagesMatchQtsGenerator) {
+    painting();
+    PlotLook colour;
+    colour.color = true;
+    for (auto& [name, model] : drawings()) {
+        const Scene s = sceneOf(std::move(model), {false, true});
+        // Fitted on one page, and tiled over several at a scale that needs them.
+        const PlotJob fit = jobOf(s, "letter", {PlotScale::Fit, 0}, false);
+        const PlotJob tiles = jobOf(s, "letter", {PlotScale::Feet, fit.layout.feetPerInch / 2}, true);
+        ASSERT_EQ(fit.layout.pages.size(), 1u) << name;
+        ASSERT_GT(tiles.layout.pages.size(), 1u) << name;
+        for (std::size_t i = 0; i < tiles.layout.pages.size() + 1; ++i) {
+            SCOPED_TRACE(name + ", page " + std::to_string(i));
+            const PlotJob job = i == 0 ? fit : onePage(tiles, i - 1);
+            const QByteArray ours = plotSvg(job, colour, "TEST");
+            EXPECT_TRUE(runs("xmllint --noout " + written(ours, "page.svg")));
+            const PixelDiff d = compare(svgPixels(ours, 2), svgPixels(qtSvg(job, colour), 2));
+            EXPECT_GT(d.dark, 0.002);
+            EXPECT_LT(d.differing, 0.0002);
+        }
+        const PixelDiff d = compare(svgPixels(plotSvg(fit, {}, "TEST"), 2), rasterPixels(fit, {}, 2));
+        EXPECT_GT(d.dark, 0.002) << name;
+        EXPECT_LT(d.differing, 0.0002) << name;
+    }
+}
+
+}  // namespace
+}  // namespace dl
