@@ -11,11 +11,11 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
+#include "plot/pdf_engine.h"
 #include "plot/svg_engine.h"
 #include "render/paint.h"
 #include "render/style.h"
@@ -229,8 +229,14 @@ QPageLayout plotPageLayout(const PlotPage& page) {
                        QMarginsF(0, 0, 0, 0));
 }
 
-bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
-                    const PageProgress& progress) {
+namespace {
+
+// Every page of every job on a device that takes pages one after another: `sizeFirst`
+// sizes the device for the first page before painting begins, `next` ends a page and
+// begins the next, sized for the page given.
+bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&)>& sizeFirst,
+                  const std::function<void(const PlotPage&)>& next, const std::vector<PlotJob>& jobs,
+                  const PlotLook& look, const PageProgress& progress) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
         if (!job.layout.pages.empty()) {
@@ -238,7 +244,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
             break;
         }
     if (!first) return false;
-    device.setPageLayout(plotPageLayout(*first));
+    sizeFirst(*first);
     QPainter p;
     if (!p.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
@@ -246,10 +252,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
     for (const PlotJob& job : jobs) total += job.layout.pages.size();
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
-            if (done > 0) {
-                device.setPageLayout(plotPageLayout(page));
-                device.newPage();
-            }
+            if (done > 0) next(page);
             paintPlotPage(p, job, page, look, dpi, true);
             ++done;
             if (progress && !progress(done, total)) {
@@ -258,6 +261,19 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
             }
         }
     return p.end();
+}
+
+}  // namespace
+
+bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
+                    const PageProgress& progress) {
+    return paintPageRun(
+        device, [&](const PlotPage& page) { device.setPageLayout(plotPageLayout(page)); },
+        [&](const PlotPage& page) {
+            device.setPageLayout(plotPageLayout(page));
+            device.newPage();
+        },
+        jobs, look, progress);
 }
 
 namespace {
@@ -298,17 +314,11 @@ QImage thumbnailImage(Model m, int size) {
 
 QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title,
                    const PageProgress& progress) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(int(kPdfDpi));
-        pdf.setTitle(title);
-        pdf.setCreator(QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
-        if (!paintPlotPages(pdf, jobs, look, progress)) return {};
-    }
-    return bytes;
+    PdfFile pdf(int(kPdfDpi), title, QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
+    const bool painted = paintPageRun(
+        pdf.device(), [&](const PlotPage& page) { pdf.setFirstPage(page.paperW, page.paperH); },
+        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress);
+    return painted ? pdf.bytes() : QByteArray();
 }
 
 std::optional<QString> pngSizeProblem(const PlotPage& page, double dpi) {

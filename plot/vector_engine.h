@@ -112,6 +112,12 @@ protected:
     // An image filling the unit square that `frame` takes onto the device.
     virtual void image(const QImage& image, const QTransform& frame) = 0;
 
+    // The clip is written again before the next shape (a new page begins without it).
+    void clipLost() {
+        clipWritten_.reset();
+        clipDirty_ = true;
+    }
+
     // Called by begin() and end() of a format.
     virtual bool beginFile() { return true; }
     virtual bool endFile() { return true; }
@@ -136,7 +142,7 @@ private:
     bool clipDirty_ = false;
 };
 
-// A page of a vector format, `width` x `height` device units at `dpi` units per inch,
+// The page of a vector format, `width` x `height` device units at `dpi` units per inch,
 // painted by `engine` (which the device does not own).
 class VectorDevice : public QPaintDevice {
 public:

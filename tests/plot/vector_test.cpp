@@ -2,6 +2,8 @@
 // pixels by independent readers (Qt's SVG renderer, poppler's pdftoppm), on the sample
 // drawing and on a small drawing with every entity kind tiled over several pages; and
 // what readers need of the files (an XML parser, pdfinfo and pdftotext).
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
 
@@ -132,6 +135,62 @@ std::string written(const QByteArray& bytes, const std::string& name) {
 
 bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+// The pages as Qt's own PDF writer writes them, painted the same way.
+QByteArray qtPdf(const std::vector<PlotJob>& jobs, const PlotLook& look) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(int(kPdfDpi));
+    pdf.setTitle("TEST");
+    EXPECT_TRUE(paintPlotPages(pdf, jobs, look));
+    return bytes;
+}
+
+// A page of a PDF as poppler renders it at `dpi`.
+QImage pdfPixels(const QByteArray& pdf, int page, int dpi, const std::string& name) {
+    const std::string path = written(pdf, name + ".pdf");
+    const std::string out = path + "-" + std::to_string(page);
+    EXPECT_TRUE(runs("pdftoppm -singlefile -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                     std::to_string(page) + " " + path + " " + out));
+    return QImage(QString::fromStdString(out + ".pgm"));
+}
+
+// What a command's standard output says.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+// The letters pdftotext finds on a page, sorted: where it parts the words depends on the
+// font's widths, which differ between the writers.
+std::string pdfLetters(const QByteArray& pdf, int page, const std::string& name) {
+    const std::string path = written(pdf, name + ".pdf"), p = std::to_string(page);
+    std::string letters = outputOf("pdftotext -f " + p + " -l " + p + " " + path + " -");
+    std::erase_if(letters, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    std::sort(letters.begin(), letters.end());
+    return letters;
+}
+
+// The pages and their sizes, and the title, as pdfinfo reads them.
+std::string pdfFacts(const QByteArray& pdf, const std::string& name) {
+    const std::string path = written(pdf, name + ".pdf");
+    std::string facts;
+    const std::string all = outputOf("pdfinfo -f 1 -l 99 " + path);
+    std::size_t at = 0;
+    for (std::size_t end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = all.substr(at, end - at);
+        if (line.starts_with("Title:") || line.starts_with("Pages:") || line.starts_with("Page "))
+            facts += line + "\n";
+    }
+    return facts;
+}
+
 std::vector<std::pair<std::string, Model>> drawings() {
     std::vector<std::pair<std::string, Model>> out;
     out.emplace_back("sample", sampleModel());
@@ -165,6 +224,31 @@ TEST(PlotVector, SvgPagesMatchQtsGenerator) {
         const PixelDiff d = compare(svgPixels(plotSvg(fit, {}, "TEST"), 2), rasterPixels(fit, {}, 2));
         EXPECT_GT(d.dark, 0.002) << name;
         EXPECT_LT(d.differing, 0.0002) << name;
+    }
+}
+
+TEST(PlotVector, PdfPagesMatchQtsWriter) {
+    painting();
+    PlotLook colour;
+    colour.color = true;
+    for (auto& [name, model] : drawings()) {
+        const Scene s = sceneOf(std::move(model), {false, true});
+        const PlotJob fit = jobOf(s, "letter", {PlotScale::Fit, 0}, false);
+        const PlotJob tiles = jobOf(s, "letter", {PlotScale::Feet, fit.layout.feetPerInch / 2}, true);
+        ASSERT_GT(tiles.layout.pages.size(), 1u) << name;
+        const std::vector<PlotJob> jobs = {fit, tiles};
+        for (const PlotLook& look : {PlotLook{}, colour}) {
+            const QByteArray ours = plotPdf(jobs, look, "TEST"), qt = qtPdf(jobs, look);
+            for (std::size_t i = 1; i <= tiles.layout.pages.size() + 1; ++i) {
+                SCOPED_TRACE(name + ", page " + std::to_string(i) + (look.color ? ", in colour" : ""));
+                const QImage a = pdfPixels(ours, int(i), 150, "ours"), b = pdfPixels(qt, int(i), 150, "qt");
+                const PixelDiff d = compare(a, b);
+                EXPECT_GT(d.dark, 0.002);
+                EXPECT_LT(d.differing, 0.0003);
+                EXPECT_EQ(pdfLetters(ours, int(i), "ours"), pdfLetters(qt, int(i), "qt"));
+            }
+            EXPECT_EQ(pdfFacts(ours, "ours"), pdfFacts(qt, "qt"));
+        }
     }
 }
 
