@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <libdeflate.h>
@@ -14,14 +15,17 @@
 namespace dl {
 namespace {
 
-constexpr int kPlaces = 1;         // coordinates: a tenth of a device unit (1/12000 inch at 1200)
-constexpr int kWidthPlaces = 2;    // pen widths and dashes
+// The content counts in whole steps of 1/kFine device unit (1/2400 inch at 1200 dpi: finer
+// than any printer's dots), so that a coordinate is written without decimals.
+constexpr double kFine = 2;
+constexpr int kWidthPlaces = 2;    // pen widths and dashes, in the content's steps
 constexpr int kColourPlaces = 3;
 constexpr int kFramePlaces = 6;    // the turning and scaling part of a matrix
 constexpr double kPointsPerInch = 72;
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
+constexpr double kCourierCapHeight = 0.562;
 constexpr std::size_t kStreamBytes = 4 << 20;   // content compressed this much at a time
-constexpr int kDeflateLevel = 3;   // fast, and some 10 % larger than zlib's default
+constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's default level
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4, kResources = 5, kFirstFree = 6;
@@ -179,7 +183,9 @@ protected:
         content_ += clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
     }
 
-    void searchableText(const QString& text, const QTransform& frame, const QFont&, double px, double advance) override {
+    double capHeightPerEm() const override { return kCourierCapHeight; }
+
+    void writeText(const QString& text, const QTransform& frame, const QString&, double px, double advance) override {
         std::string codes;
         for (const QChar ch : text) codes += char(winAnsiCode(ch.unicode()));
         if (codes.empty() || !(px > 0)) return;
@@ -237,8 +243,8 @@ private:
         content_.reserve(kStreamBytes + (64 << 10));
         pageStreams_.clear();
         gs_ = GraphicsState();
-        // Device units to points, the page's top-left corner at the origin, y downwards.
-        const double k = kPointsPerInch / dpi_;
+        // The content's steps to points, the page's top-left corner at the origin, y downwards.
+        const double k = kPointsPerInch / dpi_ / kFine;
         appendNumber(content_, k, kFramePlaces);
         content_ += " 0 0 ";
         appendNumber(content_, -k, kFramePlaces);
@@ -343,22 +349,25 @@ private:
         return int(images_.size() - 1);
     }
 
-    void point(QPointF p, const char* op) {
+    // "x y" and the operator `op` (at most 4 characters), in one append.
+    void point(QPointF p, std::string_view op) {
         char buf[64];
-        char* e = formatNumber(buf, p.x(), kPlaces);
+        char* e = formatNumber(buf, p.x() * kFine, 0);
         *e++ = ' ';
-        e = formatNumber(e, p.y(), kPlaces);
+        e = formatNumber(e, p.y() * kFine, 0);
+        for (const char c : op) *e++ = c;
         content_.append(buf, std::size_t(e - buf));
-        content_ += op;
     }
-    void matrix(const QTransform& t) {
+    // A matrix onto the device, written onto the content's steps.
+    void matrix(const QTransform& onDevice) {
+        const QTransform t = onDevice * QTransform::fromScale(kFine, kFine);
         for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
             appendNumber(content_, v, kFramePlaces);
             content_ += ' ';
         }
-        appendNumber(content_, t.dx(), kPlaces);
+        appendNumber(content_, t.dx(), 0);
         content_ += ' ';
-        appendNumber(content_, t.dy(), kPlaces);
+        appendNumber(content_, t.dy(), 0);
     }
     void colour(QRgb c, const char* op) {
         appendNumber(content_, qRed(c) / 255.0, kColourPlaces);
@@ -386,7 +395,7 @@ private:
         const QRgb c = look.strokeColour.rgb();
         if (!gs_.strokeSet || gs_.stroke != c) colour(c, " RG\n"), gs_.stroke = c, gs_.strokeSet = true;
         if (gs_.width != look.width) {
-            appendNumber(content_, look.width, kWidthPlaces);
+            appendNumber(content_, look.width * kFine, kWidthPlaces);
             content_ += " w\n";
             gs_.width = look.width;
         }
@@ -408,10 +417,10 @@ private:
             content_ += '[';
             for (std::size_t i = 0; i < look.dashes.size(); ++i) {
                 if (i > 0) content_ += ' ';
-                appendNumber(content_, look.dashes[i], kWidthPlaces);
+                appendNumber(content_, look.dashes[i] * kFine, kWidthPlaces);
             }
             content_ += "] ";
-            appendNumber(content_, look.dashOffset, kWidthPlaces);
+            appendNumber(content_, look.dashOffset * kFine, kWidthPlaces);
             content_ += " d\n";
             gs_.dashes = look.dashes;
             gs_.dashOffset = look.dashOffset;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 
 #include "core/version.h"
 #include "export/dxf.h"
@@ -217,7 +218,10 @@ void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const 
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
     p.save();
     p.setClipRect(QRectF(0, 0, page.paperW * dpi, page.paperH * dpi));
-    paintLayers(p, s, Qt::black, view, paperStyle(s, look, dpi, searchable, gatherStrokes));
+    StrokeStyle style = paperStyle(s, look, dpi, searchable, gatherStrokes);
+    // The plot's own file writers take the searchable text as it is, unlaid-out.
+    style.textSink = dynamic_cast<SearchableTextSink*>(p.paintEngine());
+    paintLayers(p, s, Qt::black, view, style);
     p.restore();
     paintTileLabel(p, job, page, dpi);
 }

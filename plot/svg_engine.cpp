@@ -4,8 +4,10 @@
 
 #include <QBuffer>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include "plot/vector_engine.h"
+#include "render/style.h"
 
 namespace dl {
 namespace {
@@ -96,6 +98,21 @@ std::string groupAttributes(const ShapeLook& look) {
     return s;
 }
 
+// The monospaced face of the window, which searchable text is set in (its family as the
+// font system names it, and its capitals' height), looked up once.
+struct TextFace {
+    QString family;
+    double capHeightPerEm;
+};
+const TextFace& letterFace() {
+    static const TextFace face = [] {
+        const QFont font = monoFont(100);
+        const double cap = QFontMetricsF(font).capHeight();
+        return TextFace{QFontInfo(font).family(), cap > 0 ? cap / 100 : 0.7};
+    }();
+    return face;
+}
+
 class SvgEngine final : public VectorEngine {
 public:
     SvgEngine(double widthIn, double heightIn, int dpi, const QString& title, const QString& description)
@@ -135,17 +152,44 @@ protected:
     }
 
     void beginShape(const ShapeLook& look) override {
-        useGroup(groupAttributes(look));
+        if (!groupOpen_ || !shapeGroup_ || look != groupLook_) {
+            useGroup(groupAttributes(look));
+            groupLook_ = look;
+            shapeGroup_ = true;
+        }
         out_->put("<path d=\"");
+        at_ = start_ = Step{};
+        last_ = 0;
     }
-    void moveTo(QPointF p) override { point('M', p); }
-    void lineTo(QPointF p) override { point('L', p); }
+    // Shapes are written in relative steps from the point before, which are short: the
+    // steps are taken between points already rounded, so that no rounding adds up.
+    void moveTo(QPointF p) override {
+        const Step to = stepOf(p);
+        command('m');
+        delta(to.x - at_.x, to.y - at_.y);
+        at_ = start_ = to;
+    }
+    void lineTo(QPointF p) override {
+        const Step to = stepOf(p);
+        command('l');
+        delta(to.x - at_.x, to.y - at_.y);
+        at_ = to;
+    }
+    // The control points of a relative curve are taken from where the curve begins.
     void curveTo(QPointF c1, QPointF c2, QPointF p) override {
-        point('C', c1);
-        point(' ', c2);
-        point(' ', p);
+        const Step a = stepOf(c1), b = stepOf(c2), to = stepOf(p);
+        command('c');
+        delta(a.x - at_.x, a.y - at_.y);
+        delta(b.x - at_.x, b.y - at_.y);
+        delta(to.x - at_.x, to.y - at_.y);
+        at_ = to;
     }
-    void closeSubpath() override { out_->put('Z'); }
+    void closeSubpath() override {
+        out_->put('z');
+        last_ = 'z';
+        afterLetter_ = true;
+        at_ = start_;   // where a closed subpath leaves the current point
+    }
     void endShape() override { out_->put("\"/>\n"); }
 
     void setClip(const QPainterPath* clip) override {
@@ -166,12 +210,19 @@ protected:
         clipOpen_ = true;
     }
 
-    void searchableText(const QString& text, const QTransform& frame, const QFont& font, double px, double) override {
-        std::string attrs = " fill=\"#000000\" fill-opacity=\"0\" stroke=\"none\" font-family=\"" +
-                            xmlEscaped(QFontInfo(font).family()) + "\" font-size=\"";
-        appendNumber(attrs, px, kWidthPlaces);
-        attrs += "\" xml:space=\"preserve\"";
-        useGroup(attrs);
+    // The text in the font named, stretched to the advance of its letters.
+    void writeText(const QString& text, const QTransform& frame, const QString& family, double px,
+                   double advance) override {
+        if (!groupOpen_ || shapeGroup_ || family != textFamily_ || px != textPx_) {
+            std::string attrs = " fill=\"#000000\" fill-opacity=\"0\" stroke=\"none\" font-family=\"" +
+                                xmlEscaped(family) + "\" font-size=\"";
+            appendNumber(attrs, px, kWidthPlaces);
+            attrs += "\" xml:space=\"preserve\"";
+            useGroup(attrs);
+            textFamily_ = family;
+            textPx_ = px;
+            shapeGroup_ = false;
+        }
         out_->put("<text transform=\"matrix(");
         const double m[] = {frame.m11(), frame.m12(), frame.m21(), frame.m22()};
         for (const double v : m) {
@@ -181,10 +232,16 @@ protected:
         out_->number(frame.dx(), kPlaces);
         out_->put(' ');
         out_->number(frame.dy(), kPlaces);
-        out_->put(")\">");
+        out_->put(")\" textLength=\"");
+        out_->number(advance, kPlaces);
+        out_->put("\" lengthAdjust=\"spacingAndGlyphs\">");
         out_->put(xmlEscaped(text).c_str());
         out_->put("</text>\n");
     }
+
+    // Lettering set as text for search takes the window's monospaced face.
+    double capHeightPerEm() const override { return letterFace().capHeightPerEm; }
+    QString textFamily() const override { return letterFace().family; }
 
     void image(const QImage& img, const QTransform& frame) override {
         QByteArray png;
@@ -207,6 +264,30 @@ protected:
     }
 
 private:
+    // A coordinate in hundredths of a unit.
+    struct Step {
+        long long x = 0, y = 0;
+    };
+    static Step stepOf(QPointF p) { return {toSteps(p.x(), kPlaces), toSteps(p.y(), kPlaces)}; }
+    // The command letter where it changes (after a move, further points are lines).
+    void command(char c) {
+        if (c != last_ || c == 'm') {
+            out_->put(c);
+            afterLetter_ = true;
+        }
+        last_ = c == 'm' ? 'l' : c;
+    }
+    void delta(long long dx, long long dy) {
+        number(dx);
+        number(dy);
+    }
+    // A number parted from the one before by a space, or by its own minus sign.
+    void number(long long steps) {
+        if (steps >= 0 && !afterLetter_) out_->put(' ');
+        out_->steps(steps, kPlaces);
+        afterLetter_ = false;
+    }
+
     void point(char command, QPointF p) {
         out_->put(command);
         out_->number(p.x(), kPlaces);
@@ -246,6 +327,14 @@ private:
     QByteArray bytes_;
     std::unique_ptr<ByteSink> out_;
     std::string group_;
+    Step at_, start_;   // the current point of the path, and where its subpath began
+    char last_ = 0;     // the command the next points continue
+    bool afterLetter_ = false;
+    // What the open group paints: shapes of a look, or text of a font and size.
+    bool shapeGroup_ = false;
+    ShapeLook groupLook_;
+    QString textFamily_;
+    double textPx_ = 0;
     bool groupOpen_ = false, clipOpen_ = false, done_ = false;
     long long clips_ = 0;
 };

@@ -6,20 +6,28 @@
 #include <cmath>
 #include <cstring>
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPixmap>
 #include <QRegion>
 #include <QTextItem>
 
+#include "core/memory.h"
+
 namespace dl {
 
-char* formatNumber(char* p, double v, int decimals) {
-    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    decimals = std::clamp(decimals, 0, 6);
+namespace {
+constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+}
+
+long long toSteps(double v, int decimals) {
     if (!std::isfinite(v)) v = 0;
-    long long n = std::llround(std::clamp(v, -1e9, 1e9) * kScale[decimals]);
-    int frac = decimals;   // the last `frac` digits of n follow the decimal point
+    return std::llround(std::clamp(v, -1e9, 1e9) * kScale[std::clamp(decimals, 0, 6)]);
+}
+
+char* formatSteps(char* p, long long n, int decimals) {
+    int frac = std::clamp(decimals, 0, 6);   // the last `frac` digits of n follow the decimal point
     while (frac > 0 && n % 10 == 0) n /= 10, --frac;
     if (n == 0) {
         *p++ = '0';
@@ -45,6 +53,8 @@ char* formatNumber(char* p, double v, int decimals) {
     return p;
 }
 
+char* formatNumber(char* p, double v, int decimals) { return formatSteps(p, toSteps(v, decimals), decimals); }
+
 void ByteSink::put(const char* s, std::size_t len) {
     if (len > kSize - n_) {
         flush();
@@ -66,8 +76,23 @@ void ByteSink::integer(long long v) {
 
 void ByteSink::flush() {
     if (n_ == 0) return;
+    mapAhead(out_.size() + qsizetype(n_));
     out_.append(buf_, qsizetype(n_));
     n_ = 0;
+}
+
+void ByteSink::mapAhead(qsizetype end) {
+    constexpr std::uintptr_t kBlock = std::uintptr_t{2} << 20;
+    const auto base = reinterpret_cast<std::uintptr_t>(out_.constData());
+    if (out_.constData() != base_) {   // a new array, or one that moved as it grew
+        base_ = out_.constData();
+        mappedTo_ = (base + kBlock - 1) & ~(kBlock - 1);
+    }
+    const std::uintptr_t room = base + std::uintptr_t(out_.capacity());
+    while (mappedTo_ <= base + std::uintptr_t(end) && mappedTo_ + kBlock <= room) {
+        mapPagesNow(reinterpret_cast<void*>(mappedTo_), kBlock);
+        mappedTo_ += kBlock;
+    }
 }
 
 namespace {
@@ -337,7 +362,14 @@ void VectorEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
     const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * paintDevice()->logicalDpiY() / 72.0;
     if (pen_.style() != Qt::NoPen && withOpacity(pen_.color(), opacity_).alpha() > 0) QPaintEngine::drawTextItem(p, item);
     syncClip();
-    searchableText(text, frame, font, px, item.width());
+    writeText(text, frame, QFontInfo(font).family(), px, item.width());
+}
+
+void VectorEngine::searchableText(std::string_view latin1, const QTransform& frame, double capHeight, double width) {
+    syncState();   // what the painter last set (a clip) reaches the engine with its next draw call
+    syncClip();
+    writeText(QString::fromLatin1(latin1.data(), qsizetype(latin1.size())), frame, textFamily(),
+              capHeight / capHeightPerEm(), width);
 }
 
 int VectorDevice::metric(PaintDeviceMetric metric) const {

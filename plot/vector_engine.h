@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,18 +25,31 @@
 #include <QString>
 #include <QTransform>
 
+#include "render/paint.h"
+
 namespace dl {
 
 // Appends `v` with at most `decimals` (up to 6) decimals (trailing zeros dropped) at `p`, which has
 // room for 24 characters; returns the end. Values that are not finite are written as 0
 // and very large ones are held to a billion: a file never holds "nan".
 char* formatNumber(char* p, double v, int decimals);
+// `v` in steps of 10^-decimals (held as formatNumber holds it), and such a count written.
+long long toSteps(double v, int decimals);
+char* formatSteps(char* p, long long steps, int decimals);
 
-// A buffer of the bytes of a file being written, appended to in small pieces.
+// A buffer of the bytes of a file being written, appended to in small pieces. The file's
+// array is reserved large at first: the memory is the system's to map only as it is
+// written, and the array never moves as it grows; what is left over goes at the end. Its
+// room is mapped 2 MB at a time as the writing reaches it, in large pages where the
+// system has them (core/memory.h): tens of megabytes of fresh memory filled page by page
+// cost more than formatting what goes into them.
 class ByteSink {
 public:
-    explicit ByteSink(QByteArray& out) : out_(out) {}
-    ~ByteSink() { flush(); }
+    explicit ByteSink(QByteArray& out) : out_(out) { out_.reserve(kReserve); }
+    ~ByteSink() {
+        flush();
+        out_.squeeze();
+    }
     ByteSink(const ByteSink&) = delete;
     ByteSink& operator=(const ByteSink&) = delete;
 
@@ -50,16 +64,25 @@ public:
         if (kSize - n_ < 32) flush();
         n_ = std::size_t(formatNumber(buf_ + n_, v, decimals) - buf_);
     }
+    void steps(long long n, int decimals) {
+        if (kSize - n_ < 32) flush();
+        n_ = std::size_t(formatSteps(buf_ + n_, n, decimals) - buf_);
+    }
     void integer(long long v);
     void flush();
     // The bytes written so far, the buffered ones included.
     std::size_t size() const { return std::size_t(out_.size()) + n_; }
 
 private:
+    void mapAhead(qsizetype end);
+
     static constexpr std::size_t kSize = 1 << 16;
+    static constexpr qsizetype kReserve = qsizetype(64) << 20;
     QByteArray& out_;
     char buf_[kSize];
     std::size_t n_ = 0;
+    const char* base_ = nullptr;      // where the array's room was when mapped
+    std::uintptr_t mappedTo_ = 0;     // mapped up to here
 };
 
 // What a shape is painted with, in the device's units. A shape has a stroke, a fill or both.
@@ -75,9 +98,10 @@ struct ShapeLook {
     bool fill = false;
     QColor fillColour;
     bool evenOdd = false;         // the fill rule; otherwise non-zero winding
+    bool operator==(const ShapeLook&) const = default;
 };
 
-class VectorEngine : public QPaintEngine {
+class VectorEngine : public QPaintEngine, public SearchableTextSink {
 public:
     VectorEngine();
 
@@ -92,6 +116,8 @@ public:
     void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags flags) override;
     void drawTextItem(const QPointF& p, const QTextItem& item) override;
     Type type() const override { return User; }
+    // The painter's searchable text, taken straight from the scene's painting.
+    void searchableText(std::string_view latin1, const QTransform& frame, double capHeight, double width) override;
 
 protected:
     // The format's part. A shape is begun with its look, then its points come in the
@@ -106,9 +132,13 @@ protected:
     virtual void setClip(const QPainterPath* clip) = 0;
     // A text set as real, invisible text for search and copying: `frame` takes the text's
     // own units (its baseline along x from the origin, y downwards) to the device's; the
-    // font is `px` of those units tall and its letters take `advance` of them in all.
-    virtual void searchableText(const QString& text, const QTransform& frame, const QFont& font, double px,
-                                double advance) = 0;
+    // font (`family`, when the format names one) is `px` of those units to the em and its
+    // letters take `advance` of them in all.
+    virtual void writeText(const QString& text, const QTransform& frame, const QString& family, double px,
+                           double advance) = 0;
+    // The height of the capitals of the format's font for text, in ems, and its family.
+    virtual double capHeightPerEm() const = 0;
+    virtual QString textFamily() const { return {}; }
     // An image filling the unit square that `frame` takes onto the device.
     virtual void image(const QImage& image, const QTransform& frame) = 0;
 
