@@ -1,6 +1,9 @@
 #include "plot/pdf_engine.h"
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -10,6 +13,7 @@
 
 #include <libdeflate.h>
 
+#include "core/memory.h"
 #include "plot/vector_engine.h"
 
 namespace dl {
@@ -24,7 +28,7 @@ constexpr int kFramePlaces = 6;    // the turning and scaling part of a matrix
 constexpr double kPointsPerInch = 72;
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
 constexpr double kCourierCapHeight = 0.562;
-constexpr std::size_t kStreamBytes = 4 << 20;   // content compressed this much at a time
+constexpr std::size_t kStreamBytes = 1 << 20;   // content deflated this much at a time
 constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's default level
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
@@ -82,6 +86,44 @@ std::string literalString(const std::string& codes) {
 
 int capCode(Qt::PenCapStyle cap) { return cap == Qt::RoundCap ? 1 : cap == Qt::SquareCap ? 2 : 0; }
 int joinCode(Qt::PenJoinStyle join) { return join == Qt::RoundJoin ? 1 : join == Qt::BevelJoin ? 2 : 0; }
+
+// A page's content as it is written: each time the buffer fills, what it holds goes to
+// `full` (to be deflated into a stream of the page). A page may have its content in any
+// number of streams, parted anywhere between two tokens.
+class ContentBuffer {
+public:
+    explicit ContentBuffer(std::function<void(const char*, std::size_t)> full)
+        : full_(std::move(full)), buf_(std::make_unique_for_overwrite<char[]>(kStreamBytes)) {
+        mapPagesNow(buf_.get(), kStreamBytes);
+    }
+    void put(char c) {
+        room(1);
+        buf_[n_++] = c;
+    }
+    void put(std::string_view s) {
+        room(s.size());
+        if (s.size() > kStreamBytes) return full_(s.data(), s.size());
+        std::memcpy(buf_.get() + n_, s.data(), s.size());
+        n_ += s.size();
+    }
+    void number(double v, int places) {
+        room(32);
+        n_ = std::size_t(formatNumber(buf_.get() + n_, v, places) - buf_.get());
+    }
+    void flush() {
+        if (n_ > 0) full_(buf_.get(), n_);
+        n_ = 0;
+    }
+
+private:
+    void room(std::size_t k) {
+        if (n_ + k > kStreamBytes) flush();
+    }
+
+    std::function<void(const char*, std::size_t)> full_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t n_ = 0;
+};
 
 // The graphics state as last set in the content, so that only changes are written. Unset
 // (after a clip's restore brings back the page's initial state) means written anew.
@@ -155,18 +197,17 @@ protected:
         point(c2, " ");
         point(p, " c\n");
     }
-    void closeSubpath() override { content_ += "h\n"; }
+    void closeSubpath() override { content_.put("h\n"); }
     void endShape() override {
-        content_ += paintOp_;
-        flushIfFull();
+        content_.put(paintOp_);
     }
 
     // A clip is the page's initial state restored and the new clip set on it.
     void setClip(const QPainterPath* clip) override {
-        content_ += "Q q\n";
+        content_.put("Q q\n");
         gs_ = GraphicsState();
         if (!clip || clip->isEmpty()) {
-            if (clip) content_ += "0 0 m h W n\n";   // clipped to nothing
+            if (clip) content_.put("0 0 m h W n\n");   // clipped to nothing
             return;
         }
         for (int i = 0; i < clip->elementCount(); ++i) {
@@ -180,7 +221,7 @@ protected:
                 i += 2;
             }
         }
-        content_ += clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
+        content_.put(clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
     }
 
     double capHeightPerEm() const override { return kCourierCapHeight; }
@@ -192,21 +233,19 @@ protected:
         const double stretch = advance > 0 ? advance / (kCourierAdvance * px * double(codes.size())) : 1;
         // Text space stands y upwards on the baseline; the frame's y points down.
         const QTransform tm = QTransform(stretch, 0, 0, -1, 0, 0) * frame;
-        content_ += "BT\n/F1 ";
-        appendNumber(content_, px, kWidthPlaces);
-        content_ += " Tf\n3 Tr\n";
+        content_.put("BT\n/F1 ");
+        content_.number(px, kWidthPlaces);
+        content_.put(" Tf\n3 Tr\n");
         matrix(tm);
-        content_ += " Tm\n" + literalString(codes) + " Tj\nET\n";
-        flushIfFull();
+        content_.put(" Tm\n" + literalString(codes) + " Tj\nET\n");
     }
 
     void image(const QImage& img, const QTransform& frame) override {
         const int name = writeImage(img);
         // Image space has its first row at the top of the unit square, y upwards.
-        content_ += "q\n";
+        content_.put("q\n");
         matrix(QTransform(1, 0, 0, -1, 0, 1) * frame);
-        content_ += " cm\n/Im" + std::to_string(name) + " Do\nQ\n";
-        flushIfFull();
+        content_.put(" cm\n/Im" + std::to_string(name) + " Do\nQ\n");
     }
 
 private:
@@ -233,39 +272,38 @@ private:
     }
     // Deflated in the zlib wrapper that FlateDecode reads.
     void writeFlateStream(int number, const std::string& dict, const void* data, std::size_t size) {
-        deflated_.resize(libdeflate_zlib_compress_bound(compressor_, size));
-        const std::size_t n = libdeflate_zlib_compress(compressor_, data, size, deflated_.data(), deflated_.size());
-        writeStream(number, dict + " /Filter /FlateDecode", deflated_.data(), n);
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
+        if (bound > deflatedSize_) {
+            deflated_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+            deflatedSize_ = bound;
+        }
+        const std::size_t n = libdeflate_zlib_compress(compressor_, data, size, deflated_.get(), bound);
+        writeStream(number, dict + " /Filter /FlateDecode", deflated_.get(), n);
     }
 
     void beginPage() {
-        content_.clear();
-        content_.reserve(kStreamBytes + (64 << 10));
         pageStreams_.clear();
         gs_ = GraphicsState();
         // The content's steps to points, the page's top-left corner at the origin, y downwards.
         const double k = kPointsPerInch / dpi_ / kFine;
-        appendNumber(content_, k, kFramePlaces);
-        content_ += " 0 0 ";
-        appendNumber(content_, -k, kFramePlaces);
-        content_ += " 0 ";
-        appendNumber(content_, heightIn_ * kPointsPerInch, 3);
-        content_ += " cm\nq\n";
+        content_.number(k, kFramePlaces);
+        content_.put(" 0 0 ");
+        content_.number(-k, kFramePlaces);
+        content_.put(" 0 ");
+        content_.number(heightIn_ * kPointsPerInch, 3);
+        content_.put(" cm\nq\n");
     }
 
-    void flushIfFull() {
-        if (content_.size() >= kStreamBytes) flushContent();
-    }
-    void flushContent() {
+    // A full buffer of the page's content, deflated into a stream of the page.
+    void streamContent(const char* data, std::size_t size) {
         const int number = newObject();
-        writeFlateStream(number, "", content_.data(), content_.size());
+        writeFlateStream(number, "", data, size);
         pageStreams_.push_back(number);
-        content_.clear();
     }
 
     void endPage() {
-        content_ += "Q\n";
-        flushContent();
+        content_.put("Q\n");
+        content_.flush();
         std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
         appendNumber(page, widthIn_ * kPointsPerInch, 3);
         page += ' ';
@@ -356,26 +394,26 @@ private:
         *e++ = ' ';
         e = formatNumber(e, p.y() * kFine, 0);
         for (const char c : op) *e++ = c;
-        content_.append(buf, std::size_t(e - buf));
+        content_.put(std::string_view(buf, std::size_t(e - buf)));
     }
     // A matrix onto the device, written onto the content's steps.
     void matrix(const QTransform& onDevice) {
         const QTransform t = onDevice * QTransform::fromScale(kFine, kFine);
         for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
-            appendNumber(content_, v, kFramePlaces);
-            content_ += ' ';
+            content_.number(v, kFramePlaces);
+            content_.put(' ');
         }
-        appendNumber(content_, t.dx(), 0);
-        content_ += ' ';
-        appendNumber(content_, t.dy(), 0);
+        content_.number(t.dx(), 0);
+        content_.put(' ');
+        content_.number(t.dy(), 0);
     }
     void colour(QRgb c, const char* op) {
-        appendNumber(content_, qRed(c) / 255.0, kColourPlaces);
-        content_ += ' ';
-        appendNumber(content_, qGreen(c) / 255.0, kColourPlaces);
-        content_ += ' ';
-        appendNumber(content_, qBlue(c) / 255.0, kColourPlaces);
-        content_ += op;
+        content_.number(qRed(c) / 255.0, kColourPlaces);
+        content_.put(' ');
+        content_.number(qGreen(c) / 255.0, kColourPlaces);
+        content_.put(' ');
+        content_.number(qBlue(c) / 255.0, kColourPlaces);
+        content_.put(op);
     }
 
     // Writes the operators that set what differs from the state in the content.
@@ -384,7 +422,7 @@ private:
         const int fillAlpha = look.fill ? look.fillColour.alpha() : 255;
         const int alpha = strokeAlpha == 255 && fillAlpha == 255 ? -1 : alphaState(strokeAlpha, fillAlpha);
         if (alpha != gs_.alpha) {
-            content_ += "/GA" + std::to_string(alpha < 0 ? alphaState(255, 255) : alpha) + " gs\n";
+            content_.put("/GA" + std::to_string(alpha < 0 ? alphaState(255, 255) : alpha) + " gs\n");
             gs_.alpha = alpha;
         }
         if (look.fill) {
@@ -395,33 +433,33 @@ private:
         const QRgb c = look.strokeColour.rgb();
         if (!gs_.strokeSet || gs_.stroke != c) colour(c, " RG\n"), gs_.stroke = c, gs_.strokeSet = true;
         if (gs_.width != look.width) {
-            appendNumber(content_, look.width * kFine, kWidthPlaces);
-            content_ += " w\n";
+            content_.number(look.width * kFine, kWidthPlaces);
+            content_.put(" w\n");
             gs_.width = look.width;
         }
         if (gs_.cap != capCode(look.cap)) {
             gs_.cap = capCode(look.cap);
-            content_ += std::to_string(gs_.cap) + " J\n";
+            content_.put(std::to_string(gs_.cap) + " J\n");
         }
         if (gs_.join != joinCode(look.join)) {
             gs_.join = joinCode(look.join);
-            content_ += std::to_string(gs_.join) + " j\n";
+            content_.put(std::to_string(gs_.join) + " j\n");
         }
         const double miter = std::max(1.0, look.miterLimit);
         if (look.join == Qt::MiterJoin && gs_.miter != miter) {
-            appendNumber(content_, miter, kWidthPlaces);
-            content_ += " M\n";
+            content_.number(miter, kWidthPlaces);
+            content_.put(" M\n");
             gs_.miter = miter;
         }
         if (!gs_.dashSet || gs_.dashes != look.dashes || gs_.dashOffset != look.dashOffset) {
-            content_ += '[';
+            content_.put('[');
             for (std::size_t i = 0; i < look.dashes.size(); ++i) {
-                if (i > 0) content_ += ' ';
-                appendNumber(content_, look.dashes[i] * kFine, kWidthPlaces);
+                if (i > 0) content_.put(' ');
+                content_.number(look.dashes[i] * kFine, kWidthPlaces);
             }
-            content_ += "] ";
-            appendNumber(content_, look.dashOffset * kFine, kWidthPlaces);
-            content_ += " d\n";
+            content_.put("] ");
+            content_.number(look.dashOffset * kFine, kWidthPlaces);
+            content_.put(" d\n");
             gs_.dashes = look.dashes;
             gs_.dashOffset = look.dashOffset;
             gs_.dashSet = true;
@@ -446,8 +484,9 @@ private:
     std::vector<std::size_t> offsets_;   // of each object by its number; 0 is the free head
     std::vector<int> pageObjects_, pageStreams_, images_;
     std::vector<std::pair<int, int>> alphas_;   // opacity states: stroke and fill alpha
-    std::string content_;
-    std::vector<std::uint8_t> deflated_;
+    ContentBuffer content_{[this](const char* data, std::size_t size) { streamContent(data, size); }};
+    std::unique_ptr<std::uint8_t[]> deflated_;
+    std::size_t deflatedSize_ = 0;
     GraphicsState gs_;
     const char* paintOp_ = "S\n";
 };

@@ -21,14 +21,20 @@ namespace {
 constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 }
 
+// Rounded half away from zero, without a call into the maths library: this runs for
+// every coordinate of a plot.
 long long toSteps(double v, int decimals) {
-    if (!std::isfinite(v)) v = 0;
-    return std::llround(std::clamp(v, -1e9, 1e9) * kScale[std::clamp(decimals, 0, 6)]);
+    if (std::isnan(v)) v = 0;
+    v = std::clamp(v, -1e9, 1e9) * kScale[std::clamp(decimals, 0, 6)];
+    const auto n = static_cast<long long>(v);   // towards zero
+    const double rest = v - static_cast<double>(n);
+    return n + (rest >= 0.5) - (rest <= -0.5);
 }
 
 char* formatSteps(char* p, long long n, int decimals) {
     int frac = std::clamp(decimals, 0, 6);   // the last `frac` digits of n follow the decimal point
     while (frac > 0 && n % 10 == 0) n /= 10, --frac;
+    if (frac == 0) return std::to_chars(p, p + 24, n).ptr;
     if (n == 0) {
         *p++ = '0';
         return p;
