@@ -21,8 +21,10 @@
 #include <QSvgRenderer>
 
 #include "core/version.h"
+#include "plot/pdf_engine.h"
 #include "plot/render.h"
-#include "plot/vector_engine.h"
+#include "plot/svg_engine.h"
+#include "render/style.h"
 #include "tests/export/test_drawings.h"
 
 namespace dl {
@@ -147,13 +149,13 @@ QByteArray qtPdf(const std::vector<PlotJob>& jobs, const PlotLook& look) {
     return bytes;
 }
 
-// A page of a PDF as poppler renders it at `dpi`.
-QImage pdfPixels(const QByteArray& pdf, int page, int dpi, const std::string& name) {
+// A page of a PDF as poppler renders it at `dpi`, in grey or in colour.
+QImage pdfPixels(const QByteArray& pdf, int page, int dpi, const std::string& name, bool grey = true) {
     const std::string path = written(pdf, name + ".pdf");
     const std::string out = path + "-" + std::to_string(page);
-    EXPECT_TRUE(runs("pdftoppm -singlefile -gray -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                     std::to_string(page) + " " + path + " " + out));
-    return QImage(QString::fromStdString(out + ".pgm"));
+    EXPECT_TRUE(runs(std::string("pdftoppm -singlefile ") + (grey ? "-gray" : "") + " -r " + std::to_string(dpi) +
+                     " -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + path + " " + out));
+    return QImage(QString::fromStdString(out + (grey ? ".pgm" : ".ppm")));
 }
 
 // What a command's standard output says.
@@ -250,6 +252,65 @@ TEST(PlotVector, PdfPagesMatchQtsWriter) {
             EXPECT_EQ(pdfFacts(ours, "ours"), pdfFacts(qt, "qt"));
         }
     }
+}
+
+// Plots draw no images, but whatever paints on the writers may: an image lands where the
+// painter puts it, its transparency kept.
+TEST(PlotVector, ImagesLandWhereThePainterPutsThem) {
+    painting();
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(1, 0, qRgba(0, 0, 255, 128));   // half blue over the white
+    image.setPixel(0, 1, qRgba(0, 255, 0, 255));   // the lower row green
+    image.setPixel(1, 1, qRgba(0, 255, 0, 255));
+    const auto paint = [&](QPaintDevice& device, double dpi) {
+        QPainter p(&device);
+        p.fillRect(QRectF(0, 0, 3 * dpi, dpi), Qt::white);
+        p.drawImage(QRectF(dpi, 0, 2 * dpi, dpi), image);   // the right two inches of a 3 x 1 page
+    };
+    SvgFile svg(3, 1, 96, "T", "D");
+    paint(svg.device(), 96);
+    PdfFile pdf(1200, "T", "D");
+    pdf.setFirstPage(3, 1);
+    paint(pdf.device(), 1200);
+    for (const QImage& pixels : {svgPixels(svg.bytes(), 1), pdfPixels(pdf.bytes(), 1, 96, "image", false)}) {
+        ASSERT_EQ(pixels.size(), QSize(288, 96));
+        const auto near = [&](int x, int y, QRgb want) {
+            const QRgb got = pixels.pixel(x, y);
+            return std::abs(qRed(got) - qRed(want)) <= 3 && std::abs(qGreen(got) - qGreen(want)) <= 3 &&
+                   std::abs(qBlue(got) - qBlue(want)) <= 3;
+        };
+        EXPECT_TRUE(near(48, 48, qRgb(255, 255, 255)));
+        EXPECT_TRUE(near(144, 24, qRgb(255, 0, 0)));
+        EXPECT_TRUE(near(240, 24, qRgb(127, 127, 255)));
+        EXPECT_TRUE(near(144, 72, qRgb(0, 255, 0)));
+    }
+}
+
+// Text that the formats must escape, with a control character (damaged drawings hold
+// them) and a degree sign, comes back as it was set.
+TEST(PlotVector, TextComesBackFromEachFormat) {
+    painting();
+    const QString text = QString::fromLatin1("N 12\xb0 A&B <(x)> \\ \x01 \"Q\"");
+    const auto paint = [&](QPaintDevice& device, double dpi) {
+        QPainter p(&device);
+        QFont font = monoFont(100);
+        font.setPixelSize(int(dpi / 4));
+        p.setFont(font);
+        p.setPen(QColor(0, 0, 0, 0));   // invisible, as searchable text is set
+        p.drawText(QPointF(dpi / 2, dpi / 2), text);
+    };
+    SvgFile svg(4, 1, 96, "T<&>", "D");
+    paint(svg.device(), 96);
+    const std::string svgPath = written(svg.bytes(), "text.svg");
+    EXPECT_TRUE(runs("xmllint --noout " + svgPath));
+    EXPECT_NE(outputOf("xmllint --xpath 'string(//*[local-name()=\"text\"])' " + svgPath).find("N 12\xc2\xb0 A&B <(x)> \\   \"Q\""),
+              std::string::npos);
+    PdfFile pdf(1200, "T", "D");
+    pdf.setFirstPage(4, 1);
+    paint(pdf.device(), 1200);
+    const std::string words = outputOf("pdftotext " + written(pdf.bytes(), "text.pdf") + " -");
+    EXPECT_NE(words.find("N 12\xc2\xb0 A&B <(x)> \\"), std::string::npos) << words;
 }
 
 }  // namespace
