@@ -15,6 +15,7 @@ namespace {
 constexpr int kPlaces = 2;        // coordinates: a hundredth of a user unit (1/9600 inch at 96)
 constexpr int kWidthPlaces = 3;   // pen widths and dashes
 constexpr int kFramePlaces = 6;   // the turning and scaling part of a text's transform
+constexpr double kTextEm = 100;   // the font size of text, scaled by each piece's transform
 
 void appendNumber(std::string& s, double v, int places) {
     char buf[32];
@@ -213,27 +214,23 @@ protected:
     // The text in the font named, stretched to the advance of its letters.
     void writeText(const QString& text, const QTransform& frame, const QString& family, double px,
                    double advance) override {
-        if (!groupOpen_ || shapeGroup_ || family != textFamily_ || px != textPx_) {
+        if (!(px > 0)) return;
+        // One font size for all, the size of each piece in its transform: texts of every
+        // height then share a group.
+        if (!groupOpen_ || shapeGroup_ || family != textFamily_) {
             std::string attrs = " fill=\"#000000\" fill-opacity=\"0\" stroke=\"none\" font-family=\"" +
                                 xmlEscaped(family) + "\" font-size=\"";
-            appendNumber(attrs, px, kWidthPlaces);
+            appendNumber(attrs, kTextEm, 0);
             attrs += "\" xml:space=\"preserve\"";
             useGroup(attrs);
             textFamily_ = family;
-            textPx_ = px;
             shapeGroup_ = false;
         }
-        out_->put("<text transform=\"matrix(");
-        const double m[] = {frame.m11(), frame.m12(), frame.m21(), frame.m22()};
-        for (const double v : m) {
-            out_->number(v, kFramePlaces);
-            out_->put(' ');
-        }
-        out_->number(frame.dx(), kPlaces);
-        out_->put(' ');
-        out_->number(frame.dy(), kPlaces);
-        out_->put(")\" textLength=\"");
-        out_->number(advance, kPlaces);
+        const double scale = px / kTextEm;
+        out_->put("<text transform=\"");
+        matrix(QTransform::fromScale(scale, scale) * frame);
+        out_->put("\" textLength=\"");
+        out_->number(advance / scale, kPlaces);
         out_->put("\" lengthAdjust=\"spacingAndGlyphs\">");
         out_->put(xmlEscaped(text).c_str());
         out_->put("</text>\n");
@@ -249,21 +246,26 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         img.save(&buffer, "PNG");
         closeGroup();
-        out_->put("<image width=\"1\" height=\"1\" preserveAspectRatio=\"none\" transform=\"matrix(");
-        const double m[] = {frame.m11(), frame.m12(), frame.m21(), frame.m22()};
-        for (const double v : m) {
-            out_->number(v, kFramePlaces);
-            out_->put(' ');
-        }
-        out_->number(frame.dx(), kPlaces);
-        out_->put(' ');
-        out_->number(frame.dy(), kPlaces);
-        out_->put(")\" xlink:href=\"data:image/png;base64,");
+        out_->put("<image width=\"1\" height=\"1\" preserveAspectRatio=\"none\" transform=\"");
+        matrix(frame);
+        out_->put("\" xlink:href=\"data:image/png;base64,");
         out_->put(png.toBase64());
         out_->put("\"/>\n");
     }
 
 private:
+    void matrix(const QTransform& t) {
+        out_->put("matrix(");
+        for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
+            out_->number(v, kFramePlaces);
+            out_->put(' ');
+        }
+        out_->number(t.dx(), kPlaces);
+        out_->put(' ');
+        out_->number(t.dy(), kPlaces);
+        out_->put(')');
+    }
+
     // A coordinate in hundredths of a unit.
     struct Step {
         long long x = 0, y = 0;
@@ -334,7 +336,6 @@ private:
     bool shapeGroup_ = false;
     ShapeLook groupLook_;
     QString textFamily_;
-    double textPx_ = 0;
     bool groupOpen_ = false, clipOpen_ = false, done_ = false;
     long long clips_ = 0;
 };
