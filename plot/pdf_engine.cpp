@@ -304,14 +304,15 @@ private:
     void endPage() {
         content_.put("Q\n");
         content_.flush();
-        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        // An entry a line, as other writers set a page out and as readers look for it.
+        std::string page = "<<\n/Type /Page\n/Parent 2 0 R\n/MediaBox [0 0 ";
         appendNumber(page, widthIn_ * kPointsPerInch, 3);
         page += ' ';
         appendNumber(page, heightIn_ * kPointsPerInch, 3);
-        page += "] /Resources 5 0 R /Contents [";
+        page += "]\n/Resources 5 0 R\n/Contents [";
         for (const int s : pageStreams_) page += std::to_string(s) + " 0 R ";
         page.back() = ']';
-        page += " >>";
+        page += "\n>>";
         const int number = newObject();
         writeObject(number, page);
         pageObjects_.push_back(number);
