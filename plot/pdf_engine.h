@@ -1,5 +1,5 @@
 // A PDF file of pages, painted through QPainter by the plot's own vector engine. Each
-// page's content is written as it is painted, in the device's units (the page stands on
+// page's content is written as it is painted, in steps of half a device unit (the page stands on
 // its top-left corner, y downwards, as on every other surface), and deflated a
 // megabyte at a time into streams of the page. Text for search is real text in the
 // standard Courier face, set invisible over the drawn lettering and stretched to its width.
