@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -128,9 +130,21 @@ PixelDiff compare(const QImage& a, const QImage& b) {
     return {differing / n, dark / n};
 }
 
+// A folder of this process's own for the files the command line readers read, removed
+// when the tests end.
+class FileFolder : public ::testing::Environment {
+public:
+    static std::filesystem::path path() {
+        return std::filesystem::temp_directory_path() / ("plot_vector_tests." + std::to_string(getpid()));
+    }
+    void TearDown() override { std::filesystem::remove_all(path()); }
+};
+const auto* const kFolder = ::testing::AddGlobalTestEnvironment(new FileFolder);
+
 // A file written to the test's folder, for the command line readers.
 std::string written(const QByteArray& bytes, const std::string& name) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("plot_vector_" + name)).string();
+    std::filesystem::create_directories(FileFolder::path());
+    const std::string path = (FileFolder::path() / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
     return path;
 }
