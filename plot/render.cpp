@@ -11,12 +11,13 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
-#include <QSvgGenerator>
+#include <QPaintEngine>
 
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
+#include "plot/pdf_engine.h"
+#include "plot/svg_engine.h"
 #include "render/paint.h"
 #include "render/style.h"
 
@@ -217,7 +218,10 @@ void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const 
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
     p.save();
     p.setClipRect(QRectF(0, 0, page.paperW * dpi, page.paperH * dpi));
-    paintLayers(p, s, Qt::black, view, paperStyle(s, look, dpi, searchable, gatherStrokes));
+    StrokeStyle style = paperStyle(s, look, dpi, searchable, gatherStrokes);
+    // The plot's own file writers take the searchable text as it is, unlaid-out.
+    style.textSink = dynamic_cast<SearchableTextSink*>(p.paintEngine());
+    paintLayers(p, s, Qt::black, view, style);
     p.restore();
     paintTileLabel(p, job, page, dpi);
 }
@@ -229,8 +233,14 @@ QPageLayout plotPageLayout(const PlotPage& page) {
                        QMarginsF(0, 0, 0, 0));
 }
 
-bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
-                    const PageProgress& progress) {
+namespace {
+
+// Every page of every job on a device that takes pages one after another: `sizeFirst`
+// sizes the device for the first page before painting begins, `next` ends a page and
+// begins the next, sized for the page given.
+bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&)>& sizeFirst,
+                  const std::function<void(const PlotPage&)>& next, const std::vector<PlotJob>& jobs,
+                  const PlotLook& look, const PageProgress& progress) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
         if (!job.layout.pages.empty()) {
@@ -238,7 +248,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
             break;
         }
     if (!first) return false;
-    device.setPageLayout(plotPageLayout(*first));
+    sizeFirst(*first);
     QPainter p;
     if (!p.begin(&device)) return false;
     const double dpi = device.logicalDpiX();
@@ -246,10 +256,7 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
     for (const PlotJob& job : jobs) total += job.layout.pages.size();
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
-            if (done > 0) {
-                device.setPageLayout(plotPageLayout(page));
-                device.newPage();
-            }
+            if (done > 0) next(page);
             paintPlotPage(p, job, page, look, dpi, true);
             ++done;
             if (progress && !progress(done, total)) {
@@ -258,6 +265,19 @@ bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs,
             }
         }
     return p.end();
+}
+
+}  // namespace
+
+bool paintPlotPages(QPagedPaintDevice& device, const std::vector<PlotJob>& jobs, const PlotLook& look,
+                    const PageProgress& progress) {
+    return paintPageRun(
+        device, [&](const PlotPage& page) { device.setPageLayout(plotPageLayout(page)); },
+        [&](const PlotPage& page) {
+            device.setPageLayout(plotPageLayout(page));
+            device.newPage();
+        },
+        jobs, look, progress);
 }
 
 namespace {
@@ -298,17 +318,11 @@ QImage thumbnailImage(Model m, int size) {
 
 QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const QString& title,
                    const PageProgress& progress) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(int(kPdfDpi));
-        pdf.setTitle(title);
-        pdf.setCreator(QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
-        if (!paintPlotPages(pdf, jobs, look, progress)) return {};
-    }
-    return bytes;
+    PdfFile pdf(int(kPdfDpi), title, QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
+    const bool painted = paintPageRun(
+        pdf.device(), [&](const PlotPage& page) { pdf.setFirstPage(page.paperW, page.paperH); },
+        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress);
+    return painted ? pdf.bytes() : QByteArray();
 }
 
 std::optional<QString> pngSizeProblem(const PlotPage& page, double dpi) {
@@ -352,24 +366,15 @@ std::optional<QByteArray> plotPng(const PlotJob& job, const PlotLook& look, doub
 QByteArray plotSvg(const PlotJob& job, const PlotLook& look, const QString& title) {
     if (job.layout.pages.empty()) return {};
     const PlotPage& page = job.layout.pages.front();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setResolution(int(kSvgDpi));
-        const QSizeF size(page.paperW * kSvgDpi, page.paperH * kSvgDpi);
-        svg.setSize(size.toSize());
-        svg.setViewBox(QRectF(QPointF(0, 0), size));
-        svg.setTitle(title);
-        svg.setDescription(QStringLiteral("Plotted by Draftlens ") + QString::fromLatin1(kVersion));
-        QPainter p(&svg);
-        p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-        // The generator writes each draw call as an element with all its attributes.
-        paintPlotPage(p, job, page, look, kSvgDpi, true, true);
-    }
-    return bytes;
+    SvgFile svg(page.paperW, page.paperH, int(kSvgDpi), title,
+                QStringLiteral("Plotted by Draftlens ") + QString::fromLatin1(kVersion));
+    QPainter p;
+    if (!p.begin(&svg.device())) return {};
+    p.fillRect(QRectF(0, 0, page.paperW * kSvgDpi, page.paperH * kSvgDpi), Qt::white);
+    // Every draw call becomes an element of its own: the strokes of a pen are gathered.
+    paintPlotPage(p, job, page, look, kSvgDpi, true, true);
+    if (!p.end()) return {};
+    return svg.bytes();
 }
 
 }  // namespace dl

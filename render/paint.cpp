@@ -485,6 +485,8 @@ void PaintRun::textLayer(const Entity& e) {
 // lettering's width. The painter stands at the text's anchor, turned with it.
 void PaintRun::searchable(const std::string& shown, double height, char font) {
     if (shown.empty() || std::all_of(shown.begin(), shown.end(), [](char c) { return c == ' '; })) return;
+    if (style.textSink)
+        return style.textSink->searchableText(shown, p.deviceTransform(), height, strokeTextWidth(shown, height, font));
     const QString str = QString::fromLatin1(shown.data(), qsizetype(shown.size()));
     const QFont& face = searchFont();
     const double across = QFontMetricsF(face).horizontalAdvance(str);

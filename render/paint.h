@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QList>
 #include <QPainter>
@@ -31,6 +32,15 @@ struct PaintOptions {
                                 // once on worker threads
 };
 
+// A surface that takes the searchable text itself, without Qt laying it out in a font:
+// each piece with `frame` taking its own units (x along the baseline from its anchor, y
+// downwards) to the device's, its capitals `capHeight` tall and the lettering's `width`.
+class SearchableTextSink {
+public:
+    virtual ~SearchableTextSink() = default;
+    virtual void searchableText(std::string_view latin1, const QTransform& frame, double capHeight, double width) = 0;
+};
+
 // How the drawing's strokes meet a surface. The window paints in logical pixels with
 // these defaults; paper and images state their own device units.
 struct StrokeStyle {
@@ -43,6 +53,7 @@ struct StrokeStyle {
     bool markerNames = true;      // a marker carries the insert's name (the screen's stand-in)
     std::map<int, QColor> layerInk;   // a layer without an entry takes the palette's ink
     bool searchableText = false;  // also set every piece of lettering as invisible real text, to be found
+    SearchableTextSink* textSink = nullptr;   // where that text goes; none: painted as text
     bool penFloor = false;        // no stroke thinner than `lineWidth`, symbol lettering included
     std::map<int, double> layerWidth;   // lines, polylines and arcs of a layer; else `lineWidth`
     bool gatherStrokes = false;   // a vector surface: strokes of one pen drawn as one path per layer

@@ -2,9 +2,10 @@
 // labels, curves and library figures that cost a plot far more than its DXF): a PDF of
 // ARCH-D fitted and at the sheet's own scale, a 150-dpi PNG and an SVG of the fitted
 // page, beside writing and verifying its DXF in the same run. Prints the median time of
-// each, the size of what it makes and the peak memory.
+// each, the size of what it makes and the peak memory. With --only, one output alone (dxf,
+// pdf, png or svg), so that the process's peak memory is that output's.
 //
-//   bench_plot [--records N] [--rounds K]
+//   bench_plot [--records N] [--rounds K] [--only OUTPUT]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,10 +66,13 @@ Timing timed(int rounds, const std::function<std::size_t()>& work) {
 int main(int argc, char** argv) {
     std::size_t records = 200000;
     int rounds = 5;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--records")) records = std::stoul(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::stoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     }
+    const auto wanted = [&](const char* output) { return only.empty() || only == output; };
     const dl::OffscreenPainting painting("bench_plot");
 
     const auto files = dl::sample::makeSitePlan({records, 1, true});
@@ -105,17 +109,23 @@ int main(int argc, char** argv) {
         summary.add(key, t.ms);
         summary.add(std::string(key, std::strlen(key) - 3) + "_cpu_ms", t.cpuMs);
     };
-    report("DXF write + verify", "dxf_ms", timed(rounds, [&] {
-               const std::string text = dl::toDXF(state.assembled, state.model->layers);
-               return text.size() + dl::checkDXF(text).size() * 0;
-           }));
-    report("PDF fitted", "pdf_fit_ms", timed(rounds, [&] { return std::size_t(dl::plotPdf({job}, {}, "SITEPLAN").size()); }));
-    report("PDF on the sheet", "pdf_sheet_ms", timed(rounds, [&] { return std::size_t(dl::plotPdf({onSheet}, {}, "SITEPLAN").size()); }));
-    report("PNG 150 dpi fitted", "png150_ms", timed(rounds, [&] {
-               QString err;
-               return std::size_t(dl::plotPng(job, {}, 150, err).value_or(QByteArray()).size());
-           }));
-    report("SVG fitted", "svg_ms", timed(rounds, [&] { return std::size_t(dl::plotSvg(job, {}, "SITEPLAN").size()); }));
+    if (wanted("dxf"))
+        report("DXF write + verify", "dxf_ms", timed(rounds, [&] {
+                   const std::string text = dl::toDXF(state.assembled, state.model->layers);
+                   return text.size() + dl::checkDXF(text).size() * 0;
+               }));
+    if (wanted("pdf")) {
+        report("PDF fitted", "pdf_fit_ms", timed(rounds, [&] { return std::size_t(dl::plotPdf({job}, {}, "SITEPLAN").size()); }));
+        report("PDF on the sheet", "pdf_sheet_ms",
+               timed(rounds, [&] { return std::size_t(dl::plotPdf({onSheet}, {}, "SITEPLAN").size()); }));
+    }
+    if (wanted("png"))
+        report("PNG 150 dpi fitted", "png150_ms", timed(rounds, [&] {
+                   QString err;
+                   return std::size_t(dl::plotPng(job, {}, 150, err).value_or(QByteArray()).size());
+               }));
+    if (wanted("svg"))
+        report("SVG fitted", "svg_ms", timed(rounds, [&] { return std::size_t(dl::plotSvg(job, {}, "SITEPLAN").size()); }));
     summary.add("peak_mb", dl::bench::peakMegabytes()).print();
     return 0;
 }
