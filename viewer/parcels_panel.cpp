@@ -181,6 +181,7 @@ void ParcelsPanel::drawingOpened() {
 // (once for the several signals of one opening), else when it is shown or asked.
 void ParcelsPanel::outdated() {
     stale_ = true;
+    ++generation_;   // a search running now finds what no longer stands
     if (!isVisible() || refreshQueued_) return;
     refreshQueued_ = true;
     QMetaObject::invokeMethod(
@@ -197,8 +198,30 @@ void ParcelsPanel::showEvent(QShowEvent* e) {
     if (stale_) refresh();
 }
 
+// A search on the worker thread, with copies of what it reads: the window may open another
+// drawing or change a toggle while it runs.
+struct ParcelsPanel::Finding {
+    Model model;
+    std::vector<Entity> list;
+    ParcelOptions options;
+    std::uint64_t generation = 0;
+    ParcelResult result;   // written by the worker before it reports
+};
+
+// The parcels now: a search on the worker thread is waited for; one that is only due is
+// done here.
 const ParcelResult& ParcelsPanel::parcels() {
     if (stale_) refresh();
+    if (running_) {
+        finder_.join();
+        const std::shared_ptr<Finding> job = std::move(running_);
+        running_.reset();
+        if (job->generation == generation_) takeFound(std::move(job->result));
+    }
+    if (due_) {
+        due_ = false;
+        takeFound(findParcels(*viewer_.state.model, viewer_.state.assembled, currentOptions()));
+    }
     return found_;
 }
 
@@ -209,21 +232,70 @@ void ParcelsPanel::chooseLayers(std::vector<int> layers) {
     refresh();
 }
 
+// What a search is given: the chosen layers.
+ParcelOptions ParcelsPanel::currentOptions() const {
+    ParcelOptions o;
+    o.layers = layers_;
+    return o;
+}
+
+// Finds the parcels again, on the worker thread: a large drawing's line work on many
+// layers takes seconds, and the window stays usable meanwhile. One search runs at a time;
+// a change while it runs makes the next one due, and the outdated result is dropped.
 void ParcelsPanel::refresh() {
     stale_ = false;
     picked_ = -1;
-    const ViewerState& s = viewer_.state;
+    ++generation_;
     found_ = ParcelResult{};
-    if (s.model && !layers_.empty()) {
-        ParcelOptions o;
-        o.layers = layers_;
-        found_ = findParcels(*s.model, s.assembled, o);
-    }
+    const ViewerState& s = viewer_.state;
+    due_ = s.model && !layers_.empty();
+    if (due_ && !running_) startFinding();
+    showFound();
+}
+
+void ParcelsPanel::startFinding() {
+    const ViewerState& s = viewer_.state;
+    due_ = false;
+    if (!s.model || layers_.empty()) return;
+    auto job = std::make_shared<Finding>();
+    job->model = *s.model;
+    job->list = s.assembled;
+    job->options = currentOptions();
+    job->generation = generation_;
+    if (finder_.joinable()) finder_.join();   // the search before has reported: it is done
+    running_ = job;
+    finder_ = std::thread([this, job] {
+        job->result = findParcels(job->model, job->list, job->options);
+        QMetaObject::invokeMethod(this, [this, job] { finished(job); }, Qt::QueuedConnection);
+    });
+}
+
+void ParcelsPanel::finished(const std::shared_ptr<Finding>& job) {
+    if (running_ != job) return;   // parcels() took it already
+    running_.reset();
+    if (job->generation == generation_) takeFound(std::move(job->result));
+    if (due_) startFinding();
+}
+
+void ParcelsPanel::takeFound(ParcelResult r) {
+    found_ = std::move(r);
+    due_ = false;
+    showFound();
+}
+
+bool ParcelsPanel::searching() const { return due_ || (running_ && running_->generation == generation_); }
+
+void ParcelsPanel::showFound() {
+    const ViewerState& s = viewer_.state;
     fillTable();
     showNotes();
     layerButton_->setEnabled(s.model.has_value());
     landXml_->setEnabled(!found_.parcels.empty());
     showLegal();
+}
+
+ParcelsPanel::~ParcelsPanel() {
+    if (finder_.joinable()) finder_.join();   // bounded: the search refuses line work it cannot bound
 }
 
 void ParcelsPanel::fillTable() {
@@ -247,6 +319,7 @@ QString ParcelsPanel::countText() const {
     const ViewerState& s = viewer_.state;
     if (!s.model) return QStringLiteral("no drawing");
     if (layers_.empty()) return QStringLiteral("no layers chosen");
+    if (searching()) return QStringLiteral("finding parcels on %1\u2026").arg(layerNames(*s.model, layers_));
     const std::size_t n = found_.parcels.size();
     return QStringLiteral("%1 on %2")
         .arg(n == 1 ? QStringLiteral("1 parcel") : QStringLiteral("%1 parcels").arg(n), layerNames(*s.model, layers_));
@@ -261,7 +334,7 @@ void ParcelsPanel::showNotes() {
     if (s.model && layers_.empty())
         lines << QStringLiteral("no layer is named for boundaries, lots, parcels, rights of way or easements; "
                                 "choose them under Layers");
-    else if (s.model && found_.parcels.empty())
+    else if (s.model && found_.parcels.empty() && !searching())
         lines << QStringLiteral("no closed outline on %1: no parcels").arg(layerNames(*s.model, layers_));
     notes_->setText(lines.join(QLatin1Char('\n')));
     notes_->setToolTip(notes_->text());

@@ -10,6 +10,9 @@
 // or when they are asked for.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <QCheckBox>
@@ -36,10 +39,12 @@ class ParcelsPanel : public QWidget {
     Q_OBJECT
 public:
     ParcelsPanel(Viewer& viewer, const DesktopHost& host, QWidget* parent = nullptr);
+    ~ParcelsPanel() override;
 
     // The parcels of the open drawing on the chosen layers, found now if they are not
-    // up to date.
+    // up to date (the panel itself finds them on a worker thread).
     const ParcelResult& parcels();
+    bool searching() const;   // the parcels shown are not yet those of the drawing as it is
     // The layers the parcels are found on; a new choice finds them again.
     const std::vector<int>& layers() const { return layers_; }
     void chooseLayers(std::vector<int> layers);
@@ -68,6 +73,12 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    struct Finding;
+    ParcelOptions currentOptions() const;
+    void startFinding();
+    void finished(const std::shared_ptr<Finding>& job);
+    void takeFound(ParcelResult r);
+    void showFound();
     void drawingOpened();
     void outdated();
     void refresh();
@@ -83,6 +94,10 @@ private:
     bool stale_ = true;
     int picked_ = -1;   // the row of the parcel picked, while the rows stand
     bool refreshQueued_ = false;
+    std::uint64_t generation_ = 0;       // counts the changes the parcels follow
+    bool due_ = false;                   // a search of the drawing as it is has yet to start
+    std::shared_ptr<Finding> running_;   // the search on the worker thread
+    std::thread finder_;
 
     QPushButton* layerButton_;
     QMenu* layerMenu_;

@@ -285,10 +285,15 @@ void ParcelsPanelTest::platCurvesOpenOutlinesAndLayers() {
         if (a->text() == "1 BOUNDARY" || a->text() == "2 LOTS") a->setChecked(false);
     QCOMPARE(s.panel().layers(), std::vector<int>{3});
     QVERIFY(!s.st().parcel);
+    // They are found on a worker thread: the panel says so until they come.
+    QVERIFY(s.panel().searching());
+    QVERIFY2(s.panel().countText().startsWith("finding parcels on EASEMENT"), qPrintable(s.panel().countText()));
+    QTRY_VERIFY(!s.panel().searching());
     QCOMPARE(s.panel().table()->rowCount(), 1);
     QCOMPARE(s.panel().table()->item(0, 0)->text(), QStringLiteral("10' UTILITY ESMT"));
     QCOMPARE(s.panel().notesText(), QString());
     s.panel().chooseLayers({4});   // text only: no outline, and the panel says so
+    QTRY_VERIFY(!s.panel().searching());
     QCOMPARE(s.panel().table()->rowCount(), 0);
     QCOMPARE(s.panel().notesText(), QStringLiteral("no closed outline on TEXT: no parcels"));
     QVERIFY(!s.c<QPushButton>("btnLandXml")->isEnabled());
