@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs each for a given time on seeds made by the fixture and sample generators.
+# and runs each for a given time on seeds made by the fixture and sample generators, as
+# many at once as there are cores.
 #
 #   tools/fuzz.sh [--seconds S | --runs N] [--tools BUILD] [TARGET...]
 #                                             (default: 30 seconds, every target)
@@ -59,19 +60,35 @@ bash tests/fuzz/make_seeds.sh "$seeds/files" "$seeds" "$gen/tools/convert/draftl
 
 # Leaks of system libraries that live as long as the process are not findings.
 export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-status=0
-for t in "${targets[@]}"; do
-  corpus=$build/corpus/$t
-  findings=$build/findings/$t
+# One target per core at a time (each fuzzes on one thread); each writes its log, and its
+# outcome is told in target order once all have run.
+fuzz_one() {
+  local t=$1 corpus=$build/corpus/$1 findings=$build/findings/$1
   mkdir -p "$corpus" "$findings"
   [ -d "$seeds/$t" ] && cp -n "$seeds/$t"/* "$corpus"/ 2>/dev/null || true
-  echo "fuzz: $t for $what"
-  if ! "$build/tests/fuzz/$t" "$corpus" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/tests/fuzz/$t" "$corpus" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
         -max_len=1048576 -artifact_prefix="$findings/" -print_final_stats=1 > "$build/$t.log" 2>&1; then
-    echo "fuzz: $t FOUND A FAULT; see $build/$t.log and $findings/"
+    echo ok > "$build/$t.status"
+  else
+    echo fault > "$build/$t.status"
+  fi
+}
+cores=$(nproc)
+for t in "${targets[@]}"; do
+  rm -f "$build/$t.status"
+  echo "fuzz: $t for $what"
+  fuzz_one "$t" &
+  while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
+done
+wait
+status=0
+for t in "${targets[@]}"; do
+  if [ "$(cat "$build/$t.status" 2>/dev/null)" != ok ]; then
+    echo "fuzz: $t FOUND A FAULT; see $build/$t.log and $build/findings/$t/"
     tail -n 40 "$build/$t.log"
     status=1
   else
+    echo "fuzz: $t"
     grep -E "^stat::(number_of_executed_units|peak_rss_mb)|cov:" "$build/$t.log" | tail -n 3 || true
   fi
 done
