@@ -67,7 +67,8 @@ std::optional<std::uint64_t> number(const std::string& s) {
 std::optional<InputFacts> factsOf(const std::string& size, const std::string& sha) {
     if (size.empty() && sha.empty()) return InputFacts{};
     const auto n = number(size);
-    if (!n || sha.size() != 64) return std::nullopt;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    if (!n || sha.size() != 64 || !std::all_of(sha.begin(), sha.end(), hex)) return std::nullopt;
     return InputFacts{n, sha};
 }
 
@@ -110,7 +111,7 @@ std::string manifestOptions(Toggles toggles) {
 std::string manifestCsv(const std::vector<ManifestRow>& rows) {
     std::string out = std::string(kHeader) + "\n";
     for (const ManifestRow& r : rows)
-        out += csvField(r.path) + "," + r.status + "," + std::to_string(r.entities) + "," + csvField(oneLine(r.issue)) +
+        out += csvField(r.path) + "," + csvField(oneLine(r.status)) + "," + std::to_string(r.entities) + "," + csvField(oneLine(r.issue)) +
                "," + sizeText(r.pl1) + "," + r.pl1.sha256 + "," + sizeText(r.pl2) + "," + r.pl2.sha256 + "," +
                sizeText(r.crd) + "," + r.crd.sha256 + "," + std::to_string(r.skipped) + "," + (r.cut ? "yes" : "no") +
                "," + csvField(oneLine(r.options)) + "," + csvField(oneLine(r.crs)) + "," + csvField(oneLine(r.operation)) +

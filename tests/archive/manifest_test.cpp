@@ -30,6 +30,22 @@ TEST(Manifest, ReadsBackWhatItWrote) {
     const std::string damaged = csv + "cut,short\n\"open quote,ok,1,,1," + sha + ",,,,\nx,ok,many,,1," + sha + ",,,,\n";
     EXPECT_EQ(parseManifest(damaged).size(), 2u);
     EXPECT_TRUE(parseManifest("").empty());
+
+    // A manifest edited by hand: a status holding a quote and a comma is written again so
+    // that every row reads back, each on its own too; a checksum that is not hex is no
+    // checksum, and its row is not taken.
+    const std::string edited = csv + "edited.PL1,\"dam\"\"aged, twice\",3,,2048," + sha + ",,,,\nbad.PL1,ok,1,,1," +
+                               std::string(63, 'a') + "\",,,,\n";
+    const std::vector<ManifestRow> read = parseManifest(edited);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[2].status, "dam\"aged, twice");
+    const std::vector<ManifestRow> again = parseManifest(manifestCsv(read));
+    ASSERT_EQ(again.size(), 3u);
+    for (const ManifestRow& r : read) {
+        const std::vector<ManifestRow> alone = parseManifest(manifestCsv({r}));
+        ASSERT_EQ(alone.size(), 1u) << r.path;
+        EXPECT_EQ(alone[0].status, r.status);
+    }
 }
 
 // Paths are written exactly, whatever bytes they hold, so that the next run finds the
