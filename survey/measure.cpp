@@ -74,11 +74,15 @@ std::string degreesMinutesSeconds(double degrees) {
 }
 
 std::string wholeWithSeparators(double v) {
-    std::string digits = fixedDecimals(v, 0);
-    const bool negative = !digits.empty() && digits[0] == '-';
-    if (negative) digits.erase(0, 1);
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(std::size_t(i), ",");
-    return (negative ? "-" : "") + digits;
+    const std::string digits = fixedDecimals(v, 0);
+    const std::size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    std::string out = digits.substr(0, first);
+    const std::size_t n = digits.size() - first;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && (n - k) % 3 == 0) out += ',';   // a comma before each group of three from the right
+        out += digits[first + k];
+    }
+    return out;
 }
 
 std::string measReport(const std::vector<Pt>& pts) {

@@ -28,6 +28,16 @@ TEST(Bearing, QuadrantBearingsWithCarries) {
     for (const auto& c : cases) EXPECT_EQ(brg(c.dx, c.dy), c.text) << c.dx << ", " << c.dy;
 }
 
+// Whole numbers with a comma before each group of three, as areas and precisions print.
+TEST(Report, WholeNumbersWithThousandsSeparators) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {{0, "0"}, {999.4, "999"}, {999.5, "1,000"}, {12046, "12,046"}, {43025, "43,025"},
+                 {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"}};
+    for (const auto& c : cases) EXPECT_EQ(wholeWithSeparators(c.v), c.text) << c.v;
+}
+
 TEST(Report, SquareChainGivesSegmentTotalAndArea) {
     const std::vector<Pt> square = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
     EXPECT_EQ(measReport(square),
