@@ -193,6 +193,22 @@ class PlotCli(unittest.TestCase):
         self.assertIn("BROKEN: not plotted", r.stderr)
         self.assertEqual(pdfinfo(pdf)["Pages"], "1")
 
+    def test_a_drawing_that_lost_records_is_plotted_and_called_incomplete(self):
+        # The sample's PL1 cut off after some records: what stands is plotted, stderr says
+        # what was lost, and the exit status is the one a DXF of it would give.
+        with open(self.sample[0], "rb") as f:
+            head = f.read(6000)
+        cut = os.path.join(self.inp, "CUT.PL1")
+        with open(cut, "wb") as f:
+            f.write(head)
+        shutil.copyfile(self.sample[1], os.path.join(self.inp, "CUT.PL2"))
+        pdf = self.o("cut.pdf")
+        r = convert("--plot", "-o", pdf, cut, os.path.join(self.inp, "CUT.PL2"))
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("CUT: incomplete \u2014 ", r.stderr)
+        self.assertIn("the PL1 file stops short", r.stderr)
+        self.assertEqual(pdfinfo(pdf)["Pages"], "1")
+
     def test_drawings_at_fault_are_listed_and_the_others_plotted(self):
         cases = [
             ("BIGSHEET.PL1", "BIGSHEET: the paper sheet is larger than 200 inches a side"),

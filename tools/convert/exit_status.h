@@ -5,7 +5,8 @@ namespace dl {
 
 enum class ExitStatus : int {
     Ok = 0,              // all good
-    VerifyIssues = 1,    // a DXF did not verify (it is written all the same)
+    VerifyIssues = 1,    // a DXF did not verify, or an output was drawn from a drawing that lost
+                         // records on the way in (it is written all the same, and stderr says so)
     UsageOrIo = 2,       // a usage error, or an input or output that cannot be read or written
     DrawingFailed = 3,   // a drawing could not be built
 };

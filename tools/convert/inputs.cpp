@@ -36,12 +36,14 @@ Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {
     return d.pl2 ? Bytes(in.files[*d.pl2].bytes) : Bytes();
 }
 
-void sayWhatWasLost(const std::string& stem, const Model& m) {
-    if (m.ents.empty()) return;
+bool sayWhatWasLost(const std::string& stem, const Model& m) {
+    if (m.ents.empty()) return false;
     DrawingLoss loss = lossOf(m, m.ents);
     loss.leftOut = 0;   // what a DXF leaves out; other outputs have their own readers
-    if (const std::string lost = lossText(loss); !lost.empty())
-        std::cerr << stem << ": incomplete \u2014 " << lost << "\n";
+    const std::string lost = lossText(loss);
+    if (lost.empty()) return false;
+    std::cerr << stem << ": incomplete \u2014 " << lost << "\n";
+    return true;
 }
 
 }  // namespace dl

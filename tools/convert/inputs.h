@@ -31,7 +31,8 @@ Bytes pl2Of(const Inputs& in, const DrawingFiles& d);   // empty when the drawin
 // Says on stderr what a built drawing lost on its way in ("SITE: incomplete — 6 records
 // need points the PL2 and CRD files do not give"), so that an output made from it is not
 // taken for one of the whole drawing; nothing for a whole drawing or one with nothing to
-// draw (the modes say that themselves).
-void sayWhatWasLost(const std::string& stem, const Model& m);
+// draw (the modes say that themselves). Whether it lost anything: the run then ends with
+// ExitStatus::Incomplete, as a DXF of such a drawing does.
+bool sayWhatWasLost(const std::string& stem, const Model& m);
 
 }  // namespace dl

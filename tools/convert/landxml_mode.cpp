@@ -62,7 +62,7 @@ ExitStatus runLandXml(const std::string& out, const std::vector<std::string>& fi
     }
     std::cout << out << ": " << x.parcels.size() << (x.parcels.size() == 1 ? " parcel, " : " parcels, ") << x.points.size()
               << (x.points.size() == 1 ? " point\n" : " points\n");
-    return found->failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
+    return found->status();
 }
 
 }  // namespace dl

@@ -102,7 +102,7 @@ std::optional<ParcelInputs> parcelsOfFiles(const std::vector<std::string>& files
         out.pl1Paths.push_back(in->files[*d.pl1].path);
         try {
             const Model m = buildModel(pl1Of(*in, d), pl2Of(*in, d), crd);
-            sayWhatWasLost(d.stem, m);
+            if (sayWhatWasLost(d.stem, m)) out.incomplete = true;
             if (!parcelsOfDrawing(d.stem, m, toggles, args, tolerance, out.parcels, usage)) out.failed = true;
         } catch (const std::exception& e) {
             complain(d.stem + ": " + e.what());
@@ -135,7 +135,7 @@ ExitStatus runParcels(const std::string& out, const std::vector<std::string>& fi
         return ExitStatus::UsageOrIo;
     }
     std::cout << out << ": " << found->parcels.size() << (found->parcels.size() == 1 ? " parcel\n" : " parcels\n");
-    return found->failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
+    return found->status();
 }
 
 ExitStatus runLegal(const std::optional<std::string>& out, const std::vector<std::string>& files, Toggles toggles,
@@ -167,7 +167,7 @@ ExitStatus runLegal(const std::optional<std::string>& out, const std::vector<std
     }
     if (!out) {
         std::cout << text;
-        return ExitStatus::Ok;
+        return found->status();
     }
     std::string err;
     if (!writeFileAtomically(*out, asBytes(text), err)) {
@@ -175,7 +175,7 @@ ExitStatus runLegal(const std::optional<std::string>& out, const std::vector<std
         return ExitStatus::UsageOrIo;
     }
     std::cout << *out << ": the legal description of " << *args.legal << "\n";
-    return ExitStatus::Ok;
+    return found->status();
 }
 
 }  // namespace dl

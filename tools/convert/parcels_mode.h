@@ -37,6 +37,10 @@ struct ParcelInputs {
     std::vector<SurveyPoint> points;   // of the last CRD file named
     std::vector<std::string> pl1Paths; // of the drawings read, for a NAME.prj beside them
     bool failed = false;
+    bool incomplete = false;           // a drawing lost records on the way in
+    ExitStatus status() const {
+        return failed ? ExitStatus::DrawingFailed : incomplete ? ExitStatus::VerifyIssues : ExitStatus::Ok;
+    }
 };
 std::optional<ParcelInputs> parcelsOfFiles(const std::vector<std::string>& files, Toggles toggles, const ParcelArgs& args);
 

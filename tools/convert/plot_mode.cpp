@@ -151,6 +151,7 @@ struct Plotted {
     std::vector<const gis::Crs*> crs; // each job's system, none when its PDF pages are not georeferenced
     bool failed = false;              // a drawing did not build, or has nothing to plot
     bool refused = false;             // the request does not suit a drawing
+    bool incomplete = false;          // a drawing lost records on the way in
 };
 
 // What to do when a plot does not fit on one page, for the note that says so.
@@ -196,7 +197,7 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
             p.failed = true;
             continue;
         }
-        sayWhatWasLost(d.stem, m);
+        if (sayWhatWasLost(d.stem, m)) p.incomplete = true;
         const Scene& s = p.scenes.emplace_back(sceneOf(std::move(m), toggles));
         const PlotRequest request = requestFor(plan, s);
         const std::optional<PlotContent> content = wholeDrawing(s, 0);
@@ -325,7 +326,7 @@ ExitStatus runPlot(const std::string& out, const std::vector<std::string>& files
         complain("no drawing could be plotted");
         return ExitStatus::DrawingFailed;
     }
-    const ExitStatus done = p.failed ? ExitStatus::DrawingFailed : ExitStatus::Ok;
+    const ExitStatus done = p.failed ? ExitStatus::DrawingFailed : p.incomplete ? ExitStatus::VerifyIssues : ExitStatus::Ok;
     if (plan->toFolder) {
         const auto folder = outputFolder(out, err);
         if (!folder) return complain(err), ExitStatus::UsageOrIo;
