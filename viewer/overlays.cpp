@@ -52,6 +52,16 @@ bool clipToBox(const QLineF& seg, const QRectF& box, double& t0, double& t1) {
 }
 
 // One laying of the overlays: the painter, the window's state and the stage's view.
+// A shape outlined with `pen` over a light fill of the pen's colour.
+void outlineOverFill(QPainter& p, const QPolygonF& shape, const QPen& pen, double fillAlpha) {
+    QColor fill = pen.color();
+    fill.setAlphaF(fillAlpha);
+    p.setPen(pen);
+    p.setBrush(fill);
+    p.drawPolygon(shape);
+    p.setBrush(Qt::NoBrush);
+}
+
 struct OverlayRun {
     QPainter& p;
     const ViewerState& s;
@@ -80,12 +90,7 @@ void OverlayRun::foundBox(const QColor& colour) {
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
         box << QPointF(q.x, q.y);
     }
-    QColor fill = colour;
-    fill.setAlphaF(kFoundFillAlpha);
-    p.setPen(QPen(colour, kFoundWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(fill);
-    p.drawPolygon(box);
-    p.setBrush(Qt::NoBrush);
+    outlineOverFill(p, box, QPen(colour, kFoundWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin), kFoundFillAlpha);
 }
 
 // The corners of a course after its start, on the stage: the end of a line; points along
@@ -113,12 +118,7 @@ void OverlayRun::parcelOutline(const QColor& colour) {
     QPolygonF outline;
     outline << toStage(s.parcel->courses.front().start);
     for (const Course& c : s.parcel->courses) addCourse(outline, c, vp.view.k, toStage);
-    QColor fill = colour;
-    fill.setAlphaF(kParcelFillAlpha);
-    p.setPen(QPen(colour, kParcelWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(fill);
-    p.drawPolygon(outline);
-    p.setBrush(Qt::NoBrush);
+    outlineOverFill(p, outline, QPen(colour, kParcelWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), kParcelFillAlpha);
 }
 
 // The surveyed points of the CRD file on the screen frame: a small ring on each point in
