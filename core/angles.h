@@ -8,7 +8,8 @@
 
 namespace dl {
 
-inline constexpr double kTwoPi = 2 * std::numbers::pi;
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kTwoPi = 2 * kPi;
 
 // ((a rem 2pi) + 2pi) rem 2pi: an angle brought into [0, 2pi) the way the three-point arcs
 // and the stitched gaps have always been measured. The added turn rounds the sum to the

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/angles.h"
 #include "core/decoders.h"
+#include "core/angles.h"
 #include "core/geometry.h"
 
 namespace dl {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kMaxArcRadius = 1e6;   // feet
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "core/decoders.h"
+#include "core/angles.h"
 #include "core/rounding.h"
 #include "lettering/symbols.h"
 
 namespace dl {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Native size of the named figures: a figure record's stored scale is divided by it.
 struct FigNative {

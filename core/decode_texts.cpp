@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/decoders.h"
+#include "core/angles.h"
 
 namespace dl {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Heights are stored in sheet units; a text outside (0, 1000) is not one.
 bool validTextHeight(double h) { return h > 0 && h < 1000; }

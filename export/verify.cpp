@@ -116,7 +116,7 @@ std::optional<double> leadingNumber(std::string_view s) {
     return neg ? -v : v;
 }
 
-struct Counters {
+struct Nesting {
     long sections = 0, tables = 0, blocks = 0, polylines = 0;
     bool balanced() const { return sections == 0 && tables == 0 && blocks == 0 && polylines == 0; }
 
@@ -255,7 +255,7 @@ std::vector<DxfIssue> checkDXF(std::string_view text) {
     const std::size_t n = countLines(text);
     if (n % 2 == 1) issues.push_back({n, "odd line count"});
 
-    Counters counters;
+    Nesting nesting;
     std::string_view keyword;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -290,7 +290,7 @@ std::vector<DxfIssue> checkDXF(std::string_view text) {
 
         if (c == 0) {
             keyword = trim(value);
-            counters.count(keyword);
+            nesting.count(keyword);
         } else if (c == 40 && (keyword == "TEXT" || keyword == "CIRCLE" || keyword == "ARC")) {
             const auto v = leadingNumber(value);
             if (v && *v <= 0) issues.push_back({i + 2, std::string(keyword) + " zero size"});
@@ -300,7 +300,7 @@ std::vector<DxfIssue> checkDXF(std::string_view text) {
         }
         if (issues.size() > kStopAfter) break;
     }
-    if (!counters.balanced()) issues.push_back({n, "unbalanced structure"});
+    if (!nesting.balanced()) issues.push_back({n, "unbalanced structure"});
     if (missingEof(text, n)) issues.push_back({n, "missing EOF"});
     return issues;
 }

@@ -69,6 +69,7 @@ struct PlotRequest {
 
 constexpr double kDefaultMargin = 0.25;   // on named papers; the drawing's own sheet has none
 constexpr double kTileOverlap = 0.5;      // inches that neighbouring tiles share
+constexpr double kPointsPerInch = 72;     // the unit of PDF pages and of lettering sizes
 
 // One page: its paper and where the world lands on it. A world point p lies on the page
 // at x = at.x + q.x * inchesPerFoot, y = at.y - q.y * inchesPerFoot, where q is p - centre

@@ -14,6 +14,7 @@
 #include <libdeflate.h>
 
 #include "core/memory.h"
+#include "plot/layout.h"
 #include "plot/vector_engine.h"
 
 namespace dl {
@@ -25,7 +26,6 @@ constexpr double kFine = 2;
 constexpr int kWidthPlaces = 2;    // pen widths and dashes, in the content's steps
 constexpr int kColourPlaces = 3;
 constexpr int kFramePlaces = 6;    // the turning and scaling part of a matrix
-constexpr double kPointsPerInch = 72;
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
 constexpr double kCourierCapHeight = 0.562;
 constexpr std::size_t kStreamBytes = 1 << 20;   // content deflated this much at a time
@@ -33,11 +33,6 @@ constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's 
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4, kResources = 5, kFirstFree = 6;
-
-void appendNumber(std::string& s, double v, int places) {
-    char buf[32];
-    s.append(buf, std::size_t(formatNumber(buf, v, places) - buf));
-}
 
 // A text string of the document's information: UTF-16 with its byte order mark, in hex.
 std::string textString(const QString& text) {

@@ -24,7 +24,6 @@
 namespace dl {
 namespace {
 
-constexpr double kPointsPerInch = 72;
 constexpr double kMostPngPixels = 120e6;   // 480 MB of image
 constexpr double kLabelPt = 8;             // tile labels
 constexpr double kLabelInset = 0.2;        // inches from the page's lower-left corner

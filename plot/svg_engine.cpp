@@ -12,15 +12,10 @@
 namespace dl {
 namespace {
 
-constexpr int kPlaces = 2;        // coordinates: a hundredth of a user unit (1/9600 inch at 96)
-constexpr int kWidthPlaces = 3;   // pen widths and dashes
-constexpr int kFramePlaces = 6;   // the turning and scaling part of a text's transform
-constexpr double kTextEm = 100;   // the font size of text, scaled by each piece's transform
-
-void appendNumber(std::string& s, double v, int places) {
-    char buf[32];
-    s.append(buf, std::size_t(formatNumber(buf, v, places) - buf));
-}
+constexpr int kPlaces = 2;            // coordinates: a hundredth of a user unit (1/9600 inch at 96)
+constexpr int kStrokePlaces = 3;      // pen widths and dashes
+constexpr int kTransformPlaces = 6;   // the turning and scaling part of a text's transform
+constexpr double kTextEm = 100;       // the font size of text, scaled by each piece's transform
 
 // XML text or attribute value: the markup characters escaped, and the control characters
 // that XML does not allow (damaged drawings hold some) written as spaces.
@@ -76,23 +71,23 @@ std::string groupAttributes(const ShapeLook& look) {
     if (!look.stroke) return s + " stroke=\"none\"";
     s += colourAttributes("stroke", look.strokeColour);
     s += " stroke-width=\"";
-    appendNumber(s, look.width, kWidthPlaces);
+    appendNumber(s, look.width, kStrokePlaces);
     s += std::string("\" stroke-linecap=\"") + capName(look.cap) + "\" stroke-linejoin=\"" + joinName(look.join) + "\"";
     if (look.join == Qt::MiterJoin) {
         s += " stroke-miterlimit=\"";
-        appendNumber(s, look.miterLimit, kWidthPlaces);
+        appendNumber(s, look.miterLimit, kStrokePlaces);
         s += '"';
     }
     if (!look.dashes.empty()) {
         s += " stroke-dasharray=\"";
         for (std::size_t i = 0; i < look.dashes.size(); ++i) {
             if (i > 0) s += ',';
-            appendNumber(s, look.dashes[i], kWidthPlaces);
+            appendNumber(s, look.dashes[i], kStrokePlaces);
         }
         s += '"';
         if (look.dashOffset != 0) {
             s += " stroke-dashoffset=\"";
-            appendNumber(s, look.dashOffset, kWidthPlaces);
+            appendNumber(s, look.dashOffset, kStrokePlaces);
             s += '"';
         }
     }
@@ -257,7 +252,7 @@ private:
     void matrix(const QTransform& t) {
         out_->put("matrix(");
         for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
-            out_->number(v, kFramePlaces);
+            out_->number(v, kTransformPlaces);
             out_->put(' ');
         }
         out_->number(t.dx(), kPlaces);

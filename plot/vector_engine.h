@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QByteArray>
@@ -33,6 +34,13 @@ namespace dl {
 // room for 24 characters; returns the end. Values that are not finite are written as 0
 // and very large ones are held to a billion: a file never holds "nan".
 char* formatNumber(char* p, double v, int decimals);
+
+// `v` written as formatNumber writes it, at the end of `s`.
+inline void appendNumber(std::string& s, double v, int decimals) {
+    char buf[32];
+    s.append(buf, std::size_t(formatNumber(buf, v, decimals) - buf));
+}
+
 // `v` in steps of 10^-decimals (held as formatNumber holds it), and such a count written.
 long long toSteps(double v, int decimals);
 char* formatSteps(char* p, long long steps, int decimals);

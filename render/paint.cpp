@@ -47,7 +47,6 @@ const QList<qreal>& dashPattern(char lineType) {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = 180 / kPi;
 constexpr double kTextWidthPerPx = 0.055;     // lettering stroke width per unit of height
 // Culling keeps anything that might reach into the view: stroke widths, miter spikes and

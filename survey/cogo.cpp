@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/angles.h"
 #include "core/decimals.h"
 #include "core/geometry.h"
 #include "core/text.h"
@@ -15,7 +16,6 @@
 namespace dl {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180;
 // No survey course is longer; beyond it the arithmetic would lose the hundredths.
 constexpr double kLongestFeet = 1e7;

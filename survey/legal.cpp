@@ -11,7 +11,6 @@
 namespace dl {
 namespace {
 
-constexpr double kDeg = 180 / std::numbers::pi;
 
 std::string feet(double v) { return fixedDecimals(v, 2) + " feet"; }
 
@@ -21,7 +20,7 @@ std::string courseText(const Course& c) {
     if (c.kind == Course::Kind::Line) return bearing(c.start, c.end) + ", " + feet(c.length());
     const double delta = c.delta();
     return std::string("along a curve to the ") + (c.clockwise ? "right" : "left") + " having a radius of " +
-           feet(c.radius) + ", a central angle of " + degreesMinutesSeconds(delta * kDeg) + ", an arc length of " +
+           feet(c.radius) + ", a central angle of " + degreesMinutesSeconds(delta * kDegreesPerRadian) + ", an arc length of " +
            feet(c.length()) + ", and a chord bearing and distance of " + bearing(c.start, c.end) + ", " +
            feet(2 * c.radius * std::sin(delta / 2));
 }

@@ -15,7 +15,6 @@ const char* const kMeasCleared = "measure: cleared";
 
 namespace {
 constexpr double kTiny = 1e-9;
-constexpr double kSquareFeetPerAcre = 43560;
 
 std::string twoDigits(int v) {
     char buf[8];
@@ -62,6 +61,8 @@ std::string brg(double dx, double dy) {
     const double a = std::atan(std::fabs(dx) / std::fabs(dy)) * 180 / std::numbers::pi;
     return std::string(dy > 0 ? "N" : "S") + " " + degreesMinutesSeconds(a) + " " + (dx > 0 ? "E" : "W");
 }
+
+std::string northingEasting(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDecimals(p.x, 2); }
 
 std::string degreesMinutesSeconds(double degrees) {
     int dd = static_cast<int>(std::floor(degrees));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@
 #include "core/pool.h"
 
 namespace dl {
+
+constexpr double kSquareFeetPerAcre = 43560;
+constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
 constexpr double kSnapPixels = 10;        // snap reach in logical pixels
 constexpr double kClickSlopPixels = 4;    // a press and release this far apart or more is a drag
@@ -31,6 +35,9 @@ Pt measSnap(const std::vector<Pt>& candidates, Pt p, double k);
 // drawing's, then the surveyed points, say): the candidate a click snaps to, or none
 // when none is closer than kSnapPixels.
 std::optional<Pt> snapTarget(std::initializer_list<std::span<const Pt>> lists, Pt p, double k);
+
+// A point as surveyors name it, northing first: "N 1250.00 E 980.25".
+std::string northingEasting(Pt p);
 
 // Degrees as whole degrees, minutes and seconds, the seconds rounded (a half up) and
 // carried: 36.99998611 is 37°00'00". UTF-8, e.g. "89°59'59\"".

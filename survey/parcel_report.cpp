@@ -10,7 +10,6 @@
 namespace dl {
 namespace {
 
-constexpr double kDeg = 180 / std::numbers::pi;
 
 std::string twoDecimals(double v) { return fixedDecimals(v, 2); }
 
@@ -23,7 +22,7 @@ std::vector<std::string> courseRow(std::size_t number, const Course& c) {
             twoDecimals(2 * c.radius * std::sin(delta / 2)),
             c.clockwise ? "right" : "left",
             twoDecimals(c.radius),
-            degreesMinutesSeconds(delta * kDeg),
+            degreesMinutesSeconds(delta * kDegreesPerRadian),
             twoDecimals(c.length())};
 }
 

@@ -396,8 +396,6 @@ std::vector<int> joinEndsToSides(Work& w, double tol) {
 
 // ---- Outlines left open ----
 
-std::string where(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDecimals(p.x, 2); }
-
 // The corners where a single side ends, per layer, paired nearest first: each pair a gap
 // that leaves an outline open.
 std::vector<std::string> openOutlines(const Work& w, const std::vector<int>& degree, const Model& m) {
@@ -421,10 +419,10 @@ std::vector<std::string> openOutlines(const Work& w, const std::vector<int>& deg
             if (used[i] || used[j]) continue;
             used[i] = used[j] = true;
             const Pt mid{(ends[i].x + ends[j].x) / 2, (ends[i].y + ends[j].y) / 2};
-            gaps.push_back("gap of " + fixedDecimals(gap, 2) + " ft near " + where(mid));
+            gaps.push_back("gap of " + fixedDecimals(gap, 2) + " ft near " + northingEasting(mid));
         }
         for (std::size_t i = 0; i < ends.size(); ++i)
-            if (!used[i]) gaps.push_back("an open end near " + where(ends[i]));
+            if (!used[i]) gaps.push_back("an open end near " + northingEasting(ends[i]));
         const auto def = m.layers.find(layer);
         const std::string name = def != m.layers.end() && !def->second.name.empty() ? def->second.name : std::to_string(layer);
         std::string note = gaps.size() == 1 ? "1 outline on " + name + " is not closed: "

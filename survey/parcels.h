@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/model.h"
+#include "survey/measure.h"
 
 namespace dl {
 
@@ -50,7 +51,6 @@ struct ParcelResult {
     std::vector<std::string> notes;   // outlines left open, work refused
 };
 
-constexpr double kSquareFeetPerAcre = 43560;
 // The snap tolerances the work takes (feet); others are brought within them.
 constexpr double kMinTolerance = 0.0001, kMaxTolerance = 100;
 

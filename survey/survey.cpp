@@ -14,14 +14,11 @@
 namespace dl {
 namespace {
 
-constexpr double kSquareFeetPerAcre = 43560;
-constexpr double kDeg = 180 / std::numbers::pi;
 // The misclosure is shown to the thousandth of a foot; less than half of that is none.
 constexpr double kExactFeet = 0.0005;
 
-std::string where(Pt p) { return "N " + fixedDecimals(p.y, 2) + " E " + fixedDecimals(p.x, 2); }
 
-std::string pointName(const ChainPoint& c) { return c.crd ? std::to_string(*c.crd) : where(c.p); }
+std::string pointName(const ChainPoint& c) { return c.crd ? std::to_string(*c.crd) : northingEasting(c.p); }
 
 std::vector<std::string> feetLine(const std::string& label, double v, int places = 2) {
     return summaryLine(label, fixedDecimals(v, places), "ft");
@@ -162,9 +159,9 @@ ReportTable curveReport(const Arc& a, const CurveReading& reading) {
     t.header = {"curve", "value", "unit"};
     t.rows = {
         feetLine("radius", a.r),
-        summaryLine("delta", degreesMinutesSeconds(delta * kDeg)),
+        summaryLine("delta", degreesMinutesSeconds(delta * kDegreesPerRadian)),
         // Arc definition: the central angle of 100 ft of arc.
-        summaryLine("degree of curve", degreesMinutesSeconds(100 / a.r * kDeg)),
+        summaryLine("degree of curve", degreesMinutesSeconds(100 / a.r * kDegreesPerRadian)),
         feetLine("arc length", a.r * delta),
         summaryLine("chord bearing", brg(end.x - start.x, end.y - start.y)),
         feetLine("chord length", 2 * a.r * std::sin(half)),
@@ -175,11 +172,11 @@ ReportTable curveReport(const Arc& a, const CurveReading& reading) {
         summaryLine("radial bearing centre\u2192start", brg(start.x - centre.x, start.y - centre.y)),
         summaryLine("radial bearing centre\u2192end", brg(end.x - centre.x, end.y - centre.y)),
     };
-    t.rows.push_back(summaryLine("start", where(start)));
+    t.rows.push_back(summaryLine("start", northingEasting(start)));
     addPointNumber(t.rows, "start", start, reading);
-    t.rows.push_back(summaryLine("end", where(end)));
+    t.rows.push_back(summaryLine("end", northingEasting(end)));
     addPointNumber(t.rows, "end", end, reading);
-    t.rows.push_back(summaryLine("centre", where(centre)));
+    t.rows.push_back(summaryLine("centre", northingEasting(centre)));
     addPointNumber(t.rows, "centre", centre, reading);
     return t;
 }

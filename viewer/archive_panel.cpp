@@ -31,8 +31,6 @@ namespace {
 constexpr double kLargestFeet = 1e8;        // of the north and east fields, either way
 constexpr double kDefaultRadius = 100;      // feet
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
 // A picture of the drawing of the files, `px` pixels on its long side; a null image when
 // a file cannot be read or the drawing cannot be built. Runs on the worker thread: it
 // touches nothing of the panel.

@@ -12,6 +12,7 @@
 #include "core/decimals.h"
 #include "render/style.h"
 #include "viewer/layer_panel.h"
+#include "viewer/qt_bytes.h"
 #include "viewer/survey_commands.h"
 #include "viewer/survey_panel.h"
 #include "viewer/widgets.h"
@@ -23,8 +24,6 @@ enum ParcelColumn { kName, kSquareFeet, kAcres, kPerimeter, kCourses, kParcelCol
 
 constexpr int kLegalLines = 4;    // the description's box shows this many lines and scrolls
 constexpr int kNotesLines = 3;    // the notes under it take no more room than this; the tooltip has them all
-
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QTableWidgetItem* cell(const QString& text, bool number) {
     auto* item = new QTableWidgetItem(text);

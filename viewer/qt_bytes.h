@@ -1,8 +1,10 @@
-// Byte strings between Qt and the core: a QByteArray seen as the core's byte span, and a
-// span copied into a QByteArray.
+// Byte strings and text between Qt and the core: a QByteArray seen as the core's byte
+// span, a span copied into a QByteArray, and the core's UTF-8 text as a QString.
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <string>
 
 #include "core/bytes.h"
 
@@ -16,5 +18,7 @@ inline Bytes asBytes(const QByteArray& a) {
 inline QByteArray toQByteArray(Bytes b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
+
+inline QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace dl

@@ -14,6 +14,7 @@
 
 #include "core/decimals.h"
 #include "viewer/cogo_entry.h"
+#include "viewer/qt_bytes.h"
 #include "viewer/survey_commands.h"
 #include "render/style.h"
 #include "viewer/text_match.h"
@@ -23,8 +24,6 @@ namespace dl {
 namespace {
 
 constexpr int kHeadingPadding = 20;   // the heading's padding in the style sheet, and a little room
-
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 

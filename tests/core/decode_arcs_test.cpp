@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/geometry.h"
 #include "tests/core/model_fixture.h"
 
@@ -10,7 +11,6 @@ using namespace dl::fx;
 using namespace dl::test;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 }
 
 TEST(CentreArc, AzimuthsBecomeCounterClockwiseAngles) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/angles.h"
 #include "core/geometry.h"
 #include "core/reasons.h"
 #include "tests/core/model_fixture.h"
@@ -12,7 +13,6 @@ using namespace dl::fx;
 using namespace dl::test;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 }
 
 TEST(LineRecord, LineWithArrowhead) {

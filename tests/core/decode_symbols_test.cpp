@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;
@@ -9,7 +10,6 @@ using namespace dl::fx;
 using namespace dl::test;
 
 namespace {
-constexpr double kPi = std::numbers::pi;
 }
 
 TEST(SymbolRecord, NamesAndSizes) {

@@ -12,7 +12,7 @@ using namespace dl::test;
 namespace {
 
 const double kNaN = std::nan("");
-const double kInf = std::numeric_limits<double>::infinity();
+const double kInfinite = std::numeric_limits<double>::infinity();
 
 // Builds the drawing with and without its pool and CRD points, and assembles it with
 // every toggle combination; only the one whole-file failure may escape.
@@ -35,18 +35,18 @@ void exercise(const Buf& pl1, const Buf& pl2, const CrdPoints* crd) {
 
 TEST(Hostile, ExtremeFieldValues) {
     Pl2Builder p(4);
-    p.slot(1, kNaN, kInf);
+    p.slot(1, kNaN, kInfinite);
     p.slot(2, 1e300, -1e300);
     const auto s = p.addString(std::string(1000, 'Z'), false);
     Pl1Builder b;
-    b.setting(1, kInf).setting(4, kNaN).setting(5, -1).setting(6, kNaN);
+    b.setting(1, kInfinite).setting(4, kNaN).setting(5, -1).setting(6, kNaN);
     b.add(1, lineRec(kNaN, 0, 0, 1)).add(1, lineRec(0, 0, std::nanf(""), 1, 'A', 1, 0.5f));
     b.add(1, lineRec(0, 0, 1e30f, 1e4f, 'A', 1, std::numeric_limits<float>::infinity()));
     b.add(1, splineRec(0xFFFFFFFFu, 0xFFFFFFF0u)).add(1, splineRec(4999, 0xFFFFFFFFu)).add(1, splineRec(2, 0xFFFFFFF8u));
-    b.add(1, textRec(0xFFFFFFFFu, 1, 0, 1, 1, 0)).add(1, textRec(s, std::numeric_limits<float>::max(), 255, 1, 1, kInf));
+    b.add(1, textRec(0xFFFFFFFFu, 1, 0, 1, 1, 0)).add(1, textRec(s, std::numeric_limits<float>::max(), 255, 1, 1, kInfinite));
     b.add(1, poolCharRec(0xFFFFFFFFu, 0, 1, 1, 1)).add(1, refLineRec(1, 2)).add(1, refArcRec(0xFFFF, 1, 2));
-    b.add(1, arcRec(kNaN, 0, 0, 0, 1)).add(1, symbolRec(255, kInf, 0, 0)).add(1, figureRec("AAAAAAAAAAAA", 0, 0, kNaN, kNaN));
-    b.add(1, anchorRec(kInf, kNaN));
+    b.add(1, arcRec(kNaN, 0, 0, 0, 1)).add(1, symbolRec(255, kInfinite, 0, 0)).add(1, figureRec("AAAAAAAAAAAA", 0, 0, kNaN, kNaN));
+    b.add(1, anchorRec(kInfinite, kNaN));
     b.layerDef("99999999999999999999,X,1e999,A,x").layerDef("1,,Infinity,,");
     const CrdPoints crd{{1, {kNaN, kNaN}}, {0xFFFF, {1e300, 1e300}}};
     exercise(b.build(), p.b, &crd);

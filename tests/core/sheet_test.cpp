@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "tests/core/model_fixture.h"
 
 using namespace dl;
@@ -10,11 +11,10 @@ using namespace dl::test;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr float kEast = static_cast<float>(kPi / 2);
+constexpr float kEastAngle = static_cast<float>(kPi / 2);
 
 // A line from (x, y) running `feet` due east at drawing scale 100.
-Rec eastLine(double x, double y, double feet) { return lineRec(x, y, kEast, static_cast<float>(feet / 100)); }
+Rec eastLine(double x, double y, double feet) { return lineRec(x, y, kEastAngle, static_cast<float>(feet / 100)); }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ TEST(Sheet, PlacementCentresTheSheetOnTheLinesBox) {
         b.setting(1, 100);
         if (c.rot) b.setting(6, *c.rot);
         // Lines spanning (100000, 50000) to (103000, 52000).
-        b.add(1, eastLine(100000, 50000, 3000)).add(1, lineRec(100000, 52000, kEast, 30));
+        b.add(1, eastLine(100000, 50000, 3000)).add(1, lineRec(100000, 52000, kEastAngle, 30));
         const Model m = build(b);
         ASSERT_TRUE(m.sheetTf);
         // The lines' float32 azimuths leave their ends a few hundred-thousandths off.

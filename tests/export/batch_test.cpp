@@ -13,12 +13,13 @@
 #include "export/batch.h"
 #include "export/export_note.h"
 #include "tests/export/dxf_groups.h"
+#include "tests/export/fixed_clock.h"
 #include "tests/export/test_drawings.h"
 
 namespace dl {
 namespace {
 
-ZipTime fixedClock() { return {2025, 3, 5, 14, 7, 9}; }
+using test::fixedClock;
 
 // The text of an entry compressed ahead.
 std::string inflated(const ZipEntry& e) {

@@ -8,12 +8,13 @@
 #include "core/sha256.h"
 #include "export/zip.h"
 #include "tests/export/dxf_groups.h"
+#include "tests/export/fixed_clock.h"
 
 namespace dl {
 namespace {
 
-const ZipTime kMarch5 = {2025, 3, 5, 14, 7, 9};
-ZipTime fixedClock() { return kMarch5; }
+using test::fixedClock;
+using test::kMarch5;
 
 std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) { return rdU16(b.data() + at); }
 std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) { return rdU32(b.data() + at); }

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angles.h"
 #include "gis/features.h"
 
 namespace dl::gis {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 TEST(GisFeatures, DensifiedArcsStayWithinTheChordErrorAndEndExactly) {
     const Arc arcs[] = {

@@ -8,18 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "survey/cogo.h"
+#include "tests/survey/report_cells.h"
 
 namespace dl {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180;
-
-// The value of a summary line with its unit ("0.051 ft"), or "".
-std::string valueOf(const ReportTable& t, const std::string& label) {
-    for (const auto& row : t.rows)
-        if (row.size() == 3 && row[0] == label) return row[1] + (row[2].empty() ? "" : " " + row[2]);
-    return "";
-}
+using test::kDegToRad;
+using test::valueOf;
 
 // The cell of a row in the column of that header.
 std::string cell(const ReportTable& t, std::size_t row, const std::string& column) {

@@ -8,19 +8,13 @@
 
 #include "survey/measure.h"
 #include "survey/survey.h"
+#include "tests/survey/report_cells.h"
 
 namespace dl {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180;
-
-// The value of a summary line ("label", value, unit) with its unit, "500.00 ft", or ""
-// when the table has none.
-std::string valueOf(const ReportTable& t, const std::string& label) {
-    for (const auto& row : t.rows)
-        if (row.size() == 3 && row[0] == label) return row[1] + (row[2].empty() ? "" : " " + row[2]);
-    return "";
-}
+using test::kDegToRad;
+using test::valueOf;
 
 std::vector<ChainPoint> chainOf(const std::vector<Pt>& pts) {
     std::vector<ChainPoint> c;

@@ -9,18 +9,18 @@
 namespace dl {
 namespace {
 
-Entity text(const std::string& s, double x, double y, double h = 2) {
+Entity textAt(const std::string& s, double x, double y, double h = 2) {
     return {5, Text{s, h, x, y, 0, std::nullopt, std::nullopt}};
 }
 
 TEST(ArchiveHits, TheIndexedTextIsTheOneAtItsPlace) {
     const std::vector<Entity> list = {
-        text("LOT 7", 100, 200),                          // 0
+        textAt("LOT 7", 100, 200),                          // 0
         {1, Line{100, 200, 110, 210, 'A', std::nullopt}}, // 1
-        text("LOT 7", 500, 600),                          // 2
-        text("N 45^30' E", 10, 20),                       // 3
-        text("LOT 7", 900, 900, std::nan("")),            // 4: never drawn
-        text("lot 70", 300, 300),                         // 5
+        textAt("LOT 7", 500, 600),                          // 2
+        textAt("N 45^30' E", 10, 20),                       // 3
+        textAt("LOT 7", 900, 900, std::nan("")),            // 4: never drawn
+        textAt("lot 70", 300, 300),                         // 5
     };
     const struct {
         const char* what;

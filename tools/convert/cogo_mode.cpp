@@ -7,11 +7,10 @@
 #include "core/pool.h"
 #include "export/pnezd.h"
 #include "survey/cogo.h"
+#include "tools/convert/complain.h"
 
 namespace dl {
 namespace {
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
 bool write(const std::string& path, const std::string& text) {
     std::string err;

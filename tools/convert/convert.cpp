@@ -11,6 +11,7 @@
 #include "export/export_note.h"
 #include "export/pnezd.h"
 #include "export/verify.h"
+#include "tools/convert/complain.h"
 #include "tools/convert/exit_status.h"
 #include "core/files.h"
 #include "tools/convert/inputs.h"
@@ -18,8 +19,6 @@
 
 namespace dl {
 namespace {
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
 // 3 when a drawing was left out, else 1 when a DXF did not verify or a drawing is empty or
 // lost records on the way, else 0.

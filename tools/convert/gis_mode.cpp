@@ -13,20 +13,15 @@
 #include "gis/gis_output.h"
 #include "gis/prj.h"
 #include "archive/manifest.h"
+#include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
 namespace {
 
 // A database output's connection may carry a password: no message shows it.
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << gis::maskedPasswords(msg) << "\n"; }
-
-std::optional<double> positiveNumber(const std::string& s) {
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || !(v > 0)) return std::nullopt;
-    return v;
-}
+// A database connection may carry a password: never shown.
+void complainMasked(const std::string& msg) { complain(gis::maskedPasswords(msg)); }
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -57,19 +52,19 @@ bool readGisOptions(const GisArgs& args, Toggles toggles, gis::GisOptions& o, st
     std::string err;
     o.toggles = toggles;
     if (args.accuracy && !(o.accuracyMetres = positiveNumber(*args.accuracy).value_or(0))) {
-        complain("--accuracy takes metres, a positive number, not \"" + *args.accuracy + "\"");
+        complainMasked("--accuracy takes metres, a positive number, not \"" + *args.accuracy + "\"");
         return false;
     }
     if (args.tolerance && !(o.toleranceFeet = positiveNumber(*args.tolerance).value_or(0))) {
-        complain("--tolerance takes feet, a positive number, not \"" + *args.tolerance + "\"");
+        complainMasked("--tolerance takes feet, a positive number, not \"" + *args.tolerance + "\"");
         return false;
     }
     if (args.crs && !(given = gis::parseCrs(*args.crs, err))) {
-        complain("--crs: " + err);
+        complainMasked("--crs: " + err);
         return false;
     }
     if (args.to && !(o.target = gis::parseCrs(*args.to, err))) {
-        complain("--to: " + err);
+        complainMasked("--to: " + err);
         return false;
     }
     return true;
@@ -147,12 +142,12 @@ ExitStatus runGisTree(const std::string& outDir, const std::vector<std::string>&
     std::optional<gis::Crs> given;
     if (!readGisOptions(args, toggles, o, given)) return ExitStatus::UsageOrIo;
     if (args.control) {
-        complain("--control georeferences one drawing; it does not go with -r");
+        complainMasked("--control georeferences one drawing; it does not go with -r");
         return ExitStatus::UsageOrIo;
     }
     const auto ending = treeEnding(format);
     if (!ending) {
-        complain("--format with --gis -r takes gpkg, geojson, kml or shp, not \"" + *format + "\"");
+        complainMasked("--format with --gis -r takes gpkg, geojson, kml or shp, not \"" + *format + "\"");
         return ExitStatus::UsageOrIo;
     }
     TreeWriter w;
@@ -178,13 +173,13 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     if (!readGisOptions(args, toggles, o, given)) return ExitStatus::UsageOrIo;
     const auto in = loadDrawingInputs(files, err);
     if (!in) {
-        complain(err);
+        complainMasked(err);
         return ExitStatus::UsageOrIo;
     }
     if (args.control) {
         const auto bytes = readWholeFile(*args.control, err);
         if (!bytes) {
-            complain(err);
+            complainMasked(err);
             return ExitStatus::UsageOrIo;
         }
         const auto pointOf = [&](int number) -> std::optional<Pt> {
@@ -193,7 +188,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             return it == in->crd->end() ? std::nullopt : std::optional<Pt>(it->second);
         };
         if (!(o.control = gis::parseControlFile(textOf(*bytes), pointOf, err))) {
-            complain(*args.control + ": " + err);
+            complainMasked(*args.control + ": " + err);
             return ExitStatus::UsageOrIo;
         }
     }
@@ -209,19 +204,19 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
         try {
             models.push_back(buildModel(pl1Of(*in, d), pl2Of(*in, d), crd));
         } catch (const std::exception& e) {
-            complain(d.stem + ": " + e.what());
+            complainMasked(d.stem + ": " + e.what());
             failed = true;
             continue;
         }
         if (models.back().ents.empty()) {   // an empty or junk file: a layer of nothing is no output
-            complain(d.stem + ": not written \u2014 the drawing holds nothing to draw");
+            complainMasked(d.stem + ": not written \u2014 the drawing holds nothing to draw");
             failed = true;
             continue;
         }
         gis::GisDrawing g{d.stem, &models.back(), given, points};
         if (const auto prj = args.crs ? std::nullopt : gis::prjBeside(in->files[*d.pl1].path)) {
             if (!(g.crs = gis::readPrj(*prj, err))) {
-                complain(err);
+                complainMasked(err);
                 return ExitStatus::UsageOrIo;
             }
         }
@@ -232,10 +227,10 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     const gis::GisResult r = writeWithoutInterruption(out, drawings, o);
     std::cerr << gis::maskedPasswords(r.notes);
     if (r.status == gis::GisResult::Status::Refused) {
-        complain(r.message);
+        complainMasked(r.message);
         return ExitStatus::UsageOrIo;
     }
-    for (const std::string& issue : r.issues) complain(out + ": " + issue);
+    for (const std::string& issue : r.issues) complainMasked(out + ": " + issue);
     std::cout << gis::maskedPasswords(r.message) << "\n";
     if (failed) return ExitStatus::DrawingFailed;
     return r.issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;

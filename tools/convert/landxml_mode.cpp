@@ -8,12 +8,11 @@
 #include "gis/prj.h"
 #include "survey/landxml.h"
 #include "core/files.h"
+#include "tools/convert/complain.h"
 #include "tools/convert/parcels_mode.h"
 
 namespace dl {
 namespace {
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
 // The system named by --crs, else by the first drawing's NAME.prj; none when neither is
 // given. False with a message printed when one is given and cannot be read.

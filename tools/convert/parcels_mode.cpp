@@ -11,19 +11,11 @@
 #include "core/text.h"
 #include "survey/legal.h"
 #include "core/files.h"
+#include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 
 namespace dl {
 namespace {
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
-
-std::optional<double> positiveNumber(const std::string& s) {
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || !(v > 0)) return std::nullopt;
-    return v;
-}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

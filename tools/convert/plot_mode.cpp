@@ -12,6 +12,7 @@
 #include "gis/prj.h"
 #include "plot/render.h"
 #include "core/files.h"
+#include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/plot_georef.h"
 
@@ -19,8 +20,6 @@ namespace dl {
 namespace {
 
 enum class PlotFormat { Pdf, Png, Svg };
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
 std::string lowered(std::string s) {
     for (char& c : s)
@@ -37,14 +36,6 @@ std::optional<PlotFormat> formatNamed(const std::string& name) {
 }
 
 const char* extensionOf(PlotFormat f) { return f == PlotFormat::Pdf ? ".pdf" : f == PlotFormat::Png ? ".png" : ".svg"; }
-
-std::optional<double> positiveNumber(const std::string& text, bool zeroToo) {
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    if (v < 0 || (!zeroToo && v == 0)) return std::nullopt;
-    return v;
-}
 
 std::string knownPapers() {
     std::string names(kSheetPaper);

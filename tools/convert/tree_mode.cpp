@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "tools/convert/complain.h"
 
 namespace dl {
 namespace {
-
-void complain(const std::string& msg) { std::cerr << "draftlens-convert: " << msg << "\n"; }
 
 std::string progressLine(std::size_t done, std::size_t total, double seconds) {
     const double rate = seconds > 0 ? double(done) / seconds : 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/angles.h"
 #include "core/decimals.h"
 #include "tools/dev/fixture/fixture.h"
 
@@ -16,7 +17,6 @@ namespace dl::sample {
 namespace {
 
 using namespace dl::fx;
-constexpr double kPi = std::numbers::pi;
 constexpr double kScale = 40;          // feet per sheet unit (1" = 40')
 constexpr double kE0 = 12000, kN0 = 8000;
 
