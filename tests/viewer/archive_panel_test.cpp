@@ -16,6 +16,7 @@
 
 #include "archive/index.h"
 #include "archive/tree.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/archive_panel.h"
 #include "viewer/find_bar.h"
 #include "viewer/main_window.h"
@@ -25,7 +26,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace archive_panel_test {
 
 // GATE, in its own folder: a road line and two pooled texts, "SOUTH GATE" 3 ft tall and
 // "LOT 9", far from JOB (tests/viewer/drawings.h), whose "LOT 7" stands at E 1020, N 2020.
@@ -139,7 +140,6 @@ int inkedPixels(const QImage& image) {
     return n;
 }
 
-}  // namespace
 
 class ArchivePanelTest : public QObject {
     Q_OBJECT
@@ -370,5 +370,8 @@ void ArchivePanelTest::theIndexOpensAgainAtTheNextStart() {
     QVERIFY2(again.w.statusText().contains("no such archive index"), qPrintable(again.w.statusText()));
 }
 
-QTEST_MAIN(ArchivePanelTest)
+DL_WIDGET_TEST(ArchivePanelTest)
+
+}  // namespace archive_panel_test
+
 #include "archive_panel_test.moc"

@@ -15,13 +15,14 @@
 #include <QtTest>
 
 #include "export/pnezd.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/main_window.h"
 #include "viewer/survey_panel.h"
 
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace cogo_entry_test {
 
 // PLAT: a line from point 1 to point 2 and an arc of radius 50 round (E 1300, N 1300),
 // stored clockwise from azimuth 0.5 to 2.5 radians, so that it runs counter-clockwise
@@ -99,7 +100,6 @@ QStringList legNames(const ReportTable& t) {
     return legs;
 }
 
-}  // namespace
 
 class CogoEntryTest : public QObject {
     Q_OBJECT
@@ -267,5 +267,8 @@ void CogoEntryTest::curveReadReversedWithItsPointNumbers() {
     QCOMPARE(valueOf(s.report(), "centre point"), QString());
 }
 
-QTEST_MAIN(CogoEntryTest)
+DL_WIDGET_TEST(CogoEntryTest)
+
+}  // namespace cogo_entry_test
+
 #include "cogo_entry_test.moc"

@@ -20,6 +20,7 @@
 #include "core/version.h"
 #include "host/bridge.h"
 #include "host/commands.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/archive_panel.h"
 #include "viewer/batch_run.h"
 #include "viewer/find_bar.h"
@@ -30,7 +31,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace desktop_use_test {
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
@@ -70,7 +71,6 @@ struct Shown {
     }
 };
 
-}  // namespace
 
 class DesktopUseTest : public QObject {
     Q_OBJECT
@@ -449,5 +449,8 @@ void DesktopUseTest::helpAndVersionOnTheCommandLine() {
     }
 }
 
-QTEST_MAIN(DesktopUseTest)
+DL_WIDGET_TEST(DesktopUseTest)
+
+}  // namespace desktop_use_test
+
 #include "desktop_use_test.moc"

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QtTest>
 
+#include "tests/viewer/widget_test_main.h"
 #include "tools/dev/fixture/fixture.h"
 #include "viewer/canvas.h"
 #include "viewer/crs_dialog.h"
@@ -28,7 +29,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace gis_window_test {
 
 // A lot in NAD83 Georgia East (US survey feet) state plane coordinates.
 constexpr double kE0 = 708000.25, kN0 = 546000.5;
@@ -91,7 +92,6 @@ struct Window {
     }
 };
 
-}  // namespace
 
 class GisWindowTest : public QObject {
     Q_OBJECT
@@ -288,5 +288,8 @@ void GisWindowTest::exportGisSaysWhatWasWritten() {
     QCOMPARE(win.w.remembered().folder(DialogFolder::Gis), tmp_.filePath("c"));
 }
 
-QTEST_MAIN(GisWindowTest)
+DL_WIDGET_TEST(GisWindowTest)
+
+}  // namespace gis_window_test
+
 #include "gis_window_test.moc"

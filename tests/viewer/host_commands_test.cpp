@@ -17,11 +17,12 @@
 #include "host/commands.h"
 #include "host/window_config.h"
 #include "tests/viewer/test_desk.h"
+#include "tests/viewer/widget_test_main.h"
 
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace host_commands_test {
 
 QByteArray readFileOrMissing(const QString& path) { return readFile(path, "<missing>"); }
 
@@ -35,7 +36,6 @@ std::vector<std::string> local(const QStringList& paths) {
     return out;
 }
 
-}  // namespace
 
 class HostCommandsTest : public QObject {
     Q_OBJECT
@@ -216,5 +216,8 @@ void HostCommandsTest::mainWindowConfiguration() {
     for (int size : {16, 24, 32, 48, 64, 128, 256}) QVERIFY(icon.availableSizes().contains(QSize(size, size)));
 }
 
-QTEST_MAIN(HostCommandsTest)
+DL_WIDGET_TEST(HostCommandsTest)
+
+}  // namespace host_commands_test
+
 #include "host_commands_test.moc"

@@ -9,12 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/viewer.h"
 
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace intake_test {
 
 IncomingFile inMemory(const QString& name, const QByteArray& bytes) { return IncomingFile{name, QString(), bytes}; }
 
@@ -46,7 +47,6 @@ QStringList intake(Viewer& v, const QList<IncomingFile>& files) {
     return shown;
 }
 
-}  // namespace
 
 class IntakeTest : public QObject {
     Q_OBJECT
@@ -333,5 +333,8 @@ void IntakeTest::backgroundBuildFailuresAndReopenings() {
     closing.reset();
 }
 
-QTEST_GUILESS_MAIN(IntakeTest)
+DL_GUILESS_TEST(IntakeTest)
+
+}  // namespace intake_test
+
 #include "intake_test.moc"

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/main_window.h"
 #include "survey/measure.h"
 #include "viewer/stage.h"
@@ -17,7 +18,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace navigation_test {
 
 // LINE: one line from (1000, 1000) to (1100, 1000), its ends given by CRD points.
 void openLine(MainWindow& w) {
@@ -132,7 +133,6 @@ void expectLineFramed(Shown& s) {
     QVERIFY2((upright ? ink.width() : ink.height()) <= 3, qPrintable(seen));
 }
 
-}  // namespace
 
 class NavigationTest : public QObject {
     Q_OBJECT
@@ -425,5 +425,8 @@ void NavigationTest::screenshots() {
     shoot("sheet");
 }
 
-QTEST_MAIN(NavigationTest)
+DL_WIDGET_TEST(NavigationTest)
+
+}  // namespace navigation_test
+
 #include "navigation_test.moc"

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/pool.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/canvas.h"
 #include "viewer/overlays.h"
 #include "viewer/qt_bytes.h"
@@ -18,7 +19,7 @@
 
 using namespace dl;
 
-namespace {
+namespace paint_cache_test {
 
 QByteArray sampleFile(const char* ext) {
     QFile f(QStringLiteral(DL_SAMPLES_DIR "/SITEPLAN.") + QLatin1String(ext));
@@ -95,7 +96,6 @@ struct OpenCanvas {
     }
 };
 
-}  // namespace
 
 class PaintCacheTest : public QObject {
     Q_OBJECT
@@ -242,5 +242,8 @@ void PaintCacheTest::overlaysLieOverTheKeptDrawing() {
     QCOMPARE(c.cv.drawingPaintCount(), drawings);
 }
 
-QTEST_MAIN(PaintCacheTest)
+DL_WIDGET_TEST(PaintCacheTest)
+
+}  // namespace paint_cache_test
+
 #include "paint_cache_test.moc"

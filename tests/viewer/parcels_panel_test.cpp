@@ -18,6 +18,7 @@
 #include "gis/crs.h"
 #include "survey/legal.h"
 #include "tests/survey/plat.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/gis_command.h"
 #include "viewer/main_window.h"
 #include "viewer/parcels_panel.h"
@@ -27,7 +28,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace parcels_panel_test {
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
@@ -122,7 +123,6 @@ int run(const QString& program, const QStringList& args, QString& out) {
     return p.exitCode();
 }
 
-}  // namespace
 
 class ParcelsPanelTest : public QObject {
     Q_OBJECT
@@ -354,5 +354,8 @@ void ParcelsPanelTest::showPointsIsRememberedBetweenRuns() {
     QVERIFY(!s.st().showPoints);
 }
 
-QTEST_MAIN(ParcelsPanelTest)
+DL_WIDGET_TEST(ParcelsPanelTest)
+
+}  // namespace parcels_panel_test
+
 #include "parcels_panel_test.moc"

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/main_window.h"
 #include "viewer/plot_dialog.h"
 #include "viewer/widgets.h"
@@ -24,7 +25,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace plot_dialog_test {
 
 const QString kDash = QStringLiteral(" \u2014 ");
 const char* const kActions[] = {"btnPreview", "btnPrint", "btnSavePdf", "btnSavePng", "btnSaveSvg"};
@@ -63,7 +64,6 @@ struct Plotting {
     }
 };
 
-}  // namespace
 
 class PlotDialogTest : public QObject {
     Q_OBJECT
@@ -404,5 +404,8 @@ void PlotDialogTest::choicesAreKept() {
     }
 }
 
-QTEST_MAIN(PlotDialogTest)
+DL_WIDGET_TEST(PlotDialogTest)
+
+}  // namespace plot_dialog_test
+
 #include "plot_dialog_test.moc"

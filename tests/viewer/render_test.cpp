@@ -12,6 +12,7 @@
 
 #include "core/pool.h"
 #include "plot/render.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/overlays.h"
 #include "viewer/qt_bytes.h"
 #include "render/style.h"
@@ -19,7 +20,7 @@
 
 using namespace dl;
 
-namespace {
+namespace render_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -103,7 +104,6 @@ QByteArray sampleFile(const char* ext) {
 
 const PaintOptions kPlain{false, false, false, false};
 
-}  // namespace
 
 class RenderTest : public QObject {
     Q_OBJECT
@@ -517,5 +517,8 @@ void RenderTest::extremeDrawingsAtExtremeZooms() {
     }
 }
 
-QTEST_MAIN(RenderTest)
+DL_WIDGET_TEST(RenderTest)
+
+}  // namespace render_test
+
 #include "render_test.moc"

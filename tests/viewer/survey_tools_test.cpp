@@ -20,6 +20,7 @@
 #include "core/angles.h"
 #include "core/pool.h"
 #include "export/pnezd.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/find_bar.h"
 #include "viewer/main_window.h"
 #include "survey/measure.h"
@@ -31,7 +32,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace survey_tools_test {
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
@@ -149,7 +150,6 @@ QImage paintedNow(Shown& s) {
     return s.cv()->surface().copy();
 }
 
-}  // namespace
 
 class SurveyToolsTest : public QObject {
     Q_OBJECT
@@ -542,5 +542,8 @@ void SurveyToolsTest::findText() {
     QCOMPARE(s.st().measPts.size(), std::size_t(1));
 }
 
-QTEST_MAIN(SurveyToolsTest)
+DL_WIDGET_TEST(SurveyToolsTest)
+
+}  // namespace survey_tools_test
+
 #include "survey_tools_test.moc"

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "host/bridge.h"
+#include "tests/viewer/widget_test_main.h"
 #include "viewer/batch_run.h"
 #include "viewer/focus_ring.h"
 #include "viewer/layer_panel.h"
@@ -25,7 +26,7 @@
 using namespace dl;
 using namespace dl::test;
 
-namespace {
+namespace window_test {
 
 const QString kDash = QStringLiteral(" \u2014 ");
 
@@ -91,7 +92,6 @@ QWidget* shownToolTip() {
     return nullptr;
 }
 
-}  // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -728,5 +728,8 @@ void WindowTest::screenshots() {
     QVERIFY(w.grab().save(screenshotDir() + "/open-dark-small.png"));
 }
 
-QTEST_MAIN(WindowTest)
+DL_WIDGET_TEST(WindowTest)
+
+}  // namespace window_test
+
 #include "window_test.moc"
