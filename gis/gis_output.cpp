@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -195,7 +196,8 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
     std::vector<Feature> features;
     const double turn = control ? control->rotation() * 180 / std::numbers::pi : 0;
     for (const GisDrawing& d : drawings) {
-        for (Feature& f : collectFeatures(d.name, *d.model, t, d.points, circularArcs)) {
+        std::vector<Feature> collected = collectFeatures(d.name, *d.model, t, d.points, circularArcs);
+        for (Feature& f : collected) {
             for (Pt& p : f.pts) {
                 if (control) p = control->apply(p);
                 if (!reprojection) continue;
@@ -207,8 +209,11 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
                 p = *q;
             }
             if (control) turnRotation(f, turn);
-            features.push_back(std::move(f));
         }
+        // Moved whole: a drawing's features are many, and copying them costs.
+        if (features.empty()) features = std::move(collected);
+        else features.insert(features.end(), std::make_move_iterator(collected.begin()),
+                             std::make_move_iterator(collected.end()));
     }
     std::stable_sort(features.begin(), features.end(),
                      [](const Feature& a, const Feature& b) { return int(a.kind) < int(b.kind); });

@@ -21,6 +21,7 @@ struct GisFormat {
     bool wgs84;                // always WGS 84 longitude and latitude (GeoJSON, KML)
     bool folder;               // a folder of files, one a layer (Shapefile)
     bool database = false;     // a database (PostGIS), written in place drawing by drawing
+    bool direct = false;       // written by our own writer on SQLite (GeoPackage, geopackage.h), not GDAL's
 };
 
 // By the output's ending: .gpkg, .geojson or .json, .kml, and a folder ("DIR/" or an
