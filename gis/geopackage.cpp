@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "gis/packed_rtree.h"
+#include "gis/sqlite_feed.h"
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
@@ -154,11 +155,11 @@ void encodeGeometry(const Feature& f, int srsId, const Extents& box, std::string
     for (const Pt& p : f.pts) putDouble(out, p.x), putDouble(out, p.y);
 }
 
-void bindValue(sqlite3_stmt* s, int index, const Value& v) {
-    if (const auto* i = std::get_if<long long>(&v)) sqlite3_bind_int64(s, index, *i);
-    else if (const auto* d = std::get_if<double>(&v)) sqlite3_bind_double(s, index, *d);
-    else if (const auto* t = std::get_if<std::string>(&v)) sqlite3_bind_text(s, index, t->data(), int(t->size()), SQLITE_STATIC);
-    else sqlite3_bind_null(s, index);
+void resultValue(sqlite3_context* c, const Value& v) {
+    if (const auto* i = std::get_if<long long>(&v)) sqlite3_result_int64(c, *i);
+    else if (const auto* d = std::get_if<double>(&v)) sqlite3_result_double(c, *d);
+    else if (const auto* t = std::get_if<std::string>(&v)) sqlite3_result_text(c, t->data(), int(t->size()), SQLITE_STATIC);
+    else sqlite3_result_null(c);
 }
 
 struct Output {
@@ -200,30 +201,23 @@ bool createFeatureTable(const Output& o, LayerKind k, std::string& err) {
 bool insertRows(const Output& o, LayerKind k, const std::vector<const Feature*>& features,
                 const std::vector<IndexedBox>& boxes, std::string& err) {
     const std::vector<Field>& fields = fieldsOf(k);
-    std::string sql = "INSERT INTO " + quotedName(layerName(k)) + " (\"fid\", " + quotedName(kGeometryColumn);
-    std::string marks = "?, ?";
-    for (const Field& f : fields) sql += std::string(", ") + quotedName(f.name), marks += ", ?";
-    const Statement s = prepare(o.db, sql + ") VALUES (" + marks + ")");
-    if (!s) {
-        err = sqlite3_errmsg(o.db);
-        return false;
-    }
+    std::string insert = "INSERT INTO " + quotedName(layerName(k)) + " (\"fid\", " + quotedName(kGeometryColumn);
+    for (const Field& f : fields) insert += std::string(", ") + quotedName(f.name);
     std::string blob;
-    for (std::size_t i = 0; i < features.size(); ++i) {
-        const Feature& f = *features[i];
-        encodeGeometry(f, o.srsId, boxes[i].box, blob);
-        sqlite3_bind_int64(s.get(), 1, boxes[i].id);
-        sqlite3_bind_blob(s.get(), 2, blob.data(), int(blob.size()), SQLITE_STATIC);
-        for (std::size_t v = 0; v < fields.size(); ++v) {
-            if (v < f.values.size()) bindValue(s.get(), int(v) + 3, f.values[v]);   // bound in place, not copied
-            else sqlite3_bind_null(s.get(), int(v) + 3);
+    const auto column = [&](sqlite3_context* c, std::size_t row, int i) {
+        const Feature& f = *features[row];
+        if (i == 0) {
+            sqlite3_result_int64(c, boxes[row].id);
+        } else if (i == 1) {
+            encodeGeometry(f, o.srsId, boxes[row].box, blob);
+            sqlite3_result_blob(c, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+        } else if (std::size_t(i - 2) < f.values.size()) {
+            resultValue(c, f.values[std::size_t(i - 2)]);   // the text in place: the features outlive the insert
+        } else {
+            sqlite3_result_null(c);
         }
-        if (!stepAndReset(s.get())) {
-            err = sqlite3_errmsg(o.db);
-            return false;
-        }
-    }
-    return true;
+    };
+    return insertFromFeed(o.db, insert + ")", int(fields.size()) + 2, features.size(), column, err);
 }
 
 // The layer's rows in gpkg_contents (with its extent, none when empty),
@@ -303,7 +297,7 @@ bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const std::vector<
     if (!exec(db,
               "PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
                   std::to_string(kUserVersion) + "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                  " PRAGMA temp_store = MEMORY; PRAGMA cache_size = -65536; BEGIN;",
+                  " PRAGMA temp_store = MEMORY; BEGIN;",
               err) ||
         !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err))
         return false;

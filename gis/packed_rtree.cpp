@@ -1,5 +1,6 @@
 #include "gis/packed_rtree.h"
 
+#include "gis/sqlite_feed.h"
 #include "gis/sqlite_handles.h"
 
 #include <algorithm>
@@ -145,26 +146,22 @@ PackedRtree packRtree(const std::vector<IndexedBox>& boxes, std::size_t nodeSize
 }
 
 bool writePackedRtree(sqlite3* db, const std::string& rtree, const PackedRtree& tree, std::string& err) {
-    const Statement node = prepare(db, "INSERT OR REPLACE INTO " + quotedName(rtree + "_node") + " (nodeno, data) VALUES (?, ?)");
-    const Statement rowid = prepare(db, "INSERT INTO " + quotedName(rtree + "_rowid") + " (rowid, nodeno) VALUES (?, ?)");
-    const Statement parent = prepare(db, "INSERT INTO " + quotedName(rtree + "_parent") + " (nodeno, parentnode) VALUES (?, ?)");
-    bool ok = node && rowid && parent;
-    for (std::size_t i = 0; ok && i < tree.nodes.size(); ++i) {
-        sqlite3_bind_int64(node.get(), 1, std::int64_t(i + 1));
-        sqlite3_bind_blob(node.get(), 2, tree.nodes[i].data(), int(tree.nodes[i].size()), SQLITE_STATIC);
-        ok = stepAndReset(node.get());
-    }
-    const auto link = [&](sqlite3_stmt* s, const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs) {
-        for (const auto& [key, value] : pairs) {
-            sqlite3_bind_int64(s, 1, key);
-            sqlite3_bind_int64(s, 2, value);
-            if (!stepAndReset(s)) return false;
-        }
-        return true;
+    const auto pairs = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
+        return [&list](sqlite3_context* c, std::size_t row, int i) {
+            sqlite3_result_int64(c, i == 0 ? list[row].first : list[row].second);
+        };
     };
-    ok = ok && link(rowid.get(), tree.rowLeaf) && link(parent.get(), tree.childParent);
-    if (!ok) err = sqlite3_errmsg(db);
-    return ok;
+    const auto nodes = [&](sqlite3_context* c, std::size_t row, int i) {
+        if (i == 0) sqlite3_result_int64(c, std::int64_t(row + 1));
+        else sqlite3_result_blob(c, tree.nodes[row].data(), int(tree.nodes[row].size()), SQLITE_STATIC);
+    };
+    // The root replaces the empty one the module made.
+    return insertFromFeed(db, "INSERT OR REPLACE INTO " + quotedName(rtree + "_node") + " (nodeno, data)", 2,
+                          tree.nodes.size(), nodes, err) &&
+           insertFromFeed(db, "INSERT INTO " + quotedName(rtree + "_rowid") + " (rowid, nodeno)", 2,
+                          tree.rowLeaf.size(), pairs(tree.rowLeaf), err) &&
+           insertFromFeed(db, "INSERT INTO " + quotedName(rtree + "_parent") + " (nodeno, parentnode)", 2,
+                          tree.childParent.size(), pairs(tree.childParent), err);
 }
 
 }  // namespace dl::gis
