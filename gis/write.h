@@ -1,5 +1,6 @@
-// GIS files through GDAL's vector drivers: the layers of features written, and read
-// back through GDAL to check every vertex and the number of features of every layer.
+// GIS files through GDAL's vector drivers (a GeoPackage through our own writer on
+// SQLite, geopackage.h): the layers of features written, and read back through GDAL to
+// check every vertex and the number of features of every layer.
 #pragma once
 
 #include <functional>
