@@ -34,6 +34,14 @@ INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined Cartesian SRS',-1,'NONE',-1,
 INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined geographic SRS',0,'NONE',0,'undefined','undefined geographic coordinate reference system');
 )";
 
+// The row every GeoPackage holds for WGS 84 longitude and latitude, its definition in
+// WKT1 as EPSG states it (written as text: asking PROJ's database for it costs more than
+// the rest of a small file).
+constexpr const char* kWgs84Wkt1 =
+    R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
+    R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,)"
+    R"(AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])";
+
 constexpr const char* kGeometryColumn = "geom";
 
 // The triggers of the spatial index extension that keep rtree_<t>_<c> in step with edits
@@ -182,7 +190,7 @@ bool addSpatialRefSys(const Output& o, const Crs* crs, std::string& err) {
         else sqlite3_bind_null(s.get(), 6);
         return stepAndReset(s.get());
     };
-    bool ok = s && add("WGS 84 geodetic", 4326, "EPSG", wgs84().wkt1(),
+    bool ok = s && add("WGS 84 geodetic", 4326, "EPSG", kWgs84Wkt1,
                        "longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid");
     if (ok && crs && o.srsId != 4326) ok = add(crs->name, o.srsId, o.srsId == kOwnSrsId ? "NONE" : "EPSG", crs->wkt1(), nullptr);
     if (!ok) err = sqlite3_errmsg(o.db);
