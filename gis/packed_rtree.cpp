@@ -53,11 +53,11 @@ Level pack(std::vector<Cell> cells, std::size_t capacity) {
     const std::size_t perSlice = slices * capacity;
     std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) { return cx(a) < cx(b); });
     Level level;
+    const auto at = [&](std::size_t i) { return cells.begin() + std::ptrdiff_t(i); };
     for (std::size_t s = 0; s < cells.size(); s += perSlice) {
-        const auto end = cells.begin() + std::ptrdiff_t(std::min(cells.size(), s + perSlice));
-        std::sort(cells.begin() + std::ptrdiff_t(s), end, [&](const Cell& a, const Cell& b) { return cy(a) < cy(b); });
-        for (auto i = cells.begin() + std::ptrdiff_t(s); i < end; i += std::ptrdiff_t(capacity))
-            level.emplace_back(i, std::min(end, i + std::ptrdiff_t(capacity)));
+        const std::size_t end = std::min(cells.size(), s + perSlice);
+        std::sort(at(s), at(end), [&](const Cell& a, const Cell& b) { return cy(a) < cy(b); });
+        for (std::size_t i = s; i < end; i += capacity) level.emplace_back(at(i), at(std::min(end, i + capacity)));
     }
     return level;
 }

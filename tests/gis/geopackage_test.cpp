@@ -260,6 +260,21 @@ TEST(GeoPackage, SpatialFilterThroughTheIndexFindsWhatABoxTestFinds) {
     std::snprintf(sql, sizeof sql, "SELECT group_concat(id) FROM rtree_curves_geom WHERE maxx >= %.3f AND minx <= %.3f"
                   " AND maxy >= %.3f AND miny <= %.3f", c.x + 99.5, c.x + 100.5, c.y - 0.5, c.y + 0.5);
     EXPECT_EQ(sqliteText(path, sql), "1");
+
+    // Read back in pieces (one a core), a feature is still numbered in its whole layer.
+    const auto feet = [](Pt a, Pt b) { return feetBetween(nullptr, a, b); };
+    const auto format = *gisFormatOf(path.string(), err);
+    EXPECT_EQ(verifyFeatures(path.string(), format, written, feet, 0.001), std::vector<std::string>{});
+    std::vector<Feature> moved = written;
+    std::size_t lastLine = 0;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        if (moved[i].kind == LayerKind::Lines) lastLine = i;
+    moved[lastLine].pts[1].x += 0.01;
+    EXPECT_EQ(verifyFeatures(path.string(), format, moved, feet, 0.001),
+              std::vector<std::string>{"lines feature 6000 vertex 2 lies 0.0100 ft from where it was written"});
+    moved.erase(moved.begin() + std::ptrdiff_t(lastLine));
+    EXPECT_EQ(verifyFeatures(path.string(), format, moved, feet, 0.001),
+              std::vector<std::string>{"layer lines: 6000 features read back, 5999 written"});
 }
 
 }  // namespace
