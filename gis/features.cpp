@@ -135,7 +135,12 @@ std::vector<Pt> densifyArc(const Arc& a) {
 
 std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m, Toggles t,
                                      const std::vector<SurveyPoint>& points, bool circularArcs) {
+    // Reserved whole: a vector that grows copies a large drawing's features into new
+    // memory each time, and new memory is what they cost most.
+    std::size_t count = points.size();
+    forEachWritten(m, t, [&](const Entity&) { ++count; });
     std::vector<Feature> out;
+    out.reserve(count);
     forEachWritten(m, t, [&](const Entity& e) {
         const auto def = m.layers.find(e.layer);
         std::string name = utf8(def != m.layers.end() ? def->second.name : e.layer == kSheetLayer ? "SHEET" : "");

@@ -187,8 +187,8 @@ void turnRotation(Feature& f, double degrees) {
             if (auto* r = std::get_if<double>(&f.values[i])) *r += degrees;
 }
 
-// Every drawing's features in the output's coordinates, layer by layer (some drivers,
-// KML, write one layer's features together). None with `err` set when a position cannot
+// Every drawing's features in the output's coordinates, in the drawings' order (the
+// writers take each layer's features in turn). None with `err` set when a position cannot
 // be transformed.
 std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>& drawings, Toggles t,
                                                    bool circularArcs, const Similarity* control,
@@ -215,8 +215,6 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
         else features.insert(features.end(), std::make_move_iterator(collected.begin()),
                              std::make_move_iterator(collected.end()));
     }
-    std::stable_sort(features.begin(), features.end(),
-                     [](const Feature& a, const Feature& b) { return int(a.kind) < int(b.kind); });
     return features;
 }
 

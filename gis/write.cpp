@@ -110,6 +110,18 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
     return std::nullopt;
 }
 
+// The features of one kind, or of every kind one kind after another (the one layer of
+// GeoJSON and KML), each kind in the order given: the order they are written and read back.
+std::vector<const Feature*> inLayerOrder(const std::vector<Feature>& features, const LayerKind* only) {
+    std::vector<const Feature*> order;
+    for (LayerKind k : kLayerKinds) {
+        if (only && k != *only) continue;
+        for (const Feature& feature : features)
+            if (feature.kind == k) order.push_back(&feature);
+    }
+    return order;
+}
+
 }  // namespace
 
 std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
@@ -190,9 +202,8 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
             err = "cannot write " + path + ": " + err;
             return false;
         }
-        for (const Feature& feature : features) {
-            if (!f.oneLayer && feature.kind != k) continue;
-            if (!insertFeature(*layer, feature, f, err)) {
+        for (const Feature* feature : inLayerOrder(features, f.oneLayer ? nullptr : &k)) {
+            if (!insertFeature(*layer, *feature, f, err)) {
                 err = "cannot write " + path + ": " + err;
                 return false;
             }
@@ -370,7 +381,7 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
     std::map<std::string, std::vector<const Feature*>> meant;
-    for (const Feature& feature : features) meant[layerNameFor(feature.kind, f)].push_back(&feature);
+    for (const Feature* feature : inLayerOrder(features, nullptr)) meant[layerNameFor(feature->kind, f)].push_back(feature);
     for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
     if (f.direct) return verifyInPieces(path, f, meant, feetBetween, toleranceFeet);
     QuietGdal quiet;
