@@ -301,11 +301,12 @@ bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const std::vector<
     const int srsId = !crs ? kUndefinedCartesian : crs->epsg() > 0 ? crs->epsg() : kOwnSrsId;
     const Output o{db, srsId, circularArcs};
     // The file is new and written in a folder of its own, renamed into place only when it
-    // has been read back whole: no journal is needed to undo a failure.
+    // has been read back whole: no journal is needed to undo a failure, nor a sync (set
+    // first, so that not even the header's numbers wait for the disk).
     if (!exec(db,
-              "PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
-                  std::to_string(kUserVersion) + "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"
-                  " PRAGMA temp_store = MEMORY; BEGIN;",
+              "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; BEGIN;"
+              " PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
+                  std::to_string(kUserVersion) + ";",
               err) ||
         !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err))
         return false;
