@@ -1,12 +1,11 @@
 #include "gis/packed_rtree.h"
 
-#include "gis/sqlite_feed.h"
-#include "gis/sqlite_handles.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+
+#include "gis/sqlite_feed.h"
+#include "gis/sqlite_handles.h"
 
 namespace dl::gis {
 namespace {

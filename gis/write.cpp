@@ -1,12 +1,12 @@
 #include "gis/write.h"
 
-#include <cmath>
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <map>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "gis/database.h"
 #include "gis/geopackage.h"
