@@ -63,6 +63,19 @@ std::string utf8(std::string_view latin1, bool degreeSign = false) {
     return out;
 }
 
+// The layer an entity's feature goes to.
+LayerKind kindOf(const Geometry& g) {
+    return std::visit(
+        [](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, Arc>) return LayerKind::Curves;
+            else if constexpr (std::is_same_v<T, Text>) return LayerKind::Texts;
+            else if constexpr (std::is_same_v<T, Insert>) return LayerKind::Symbols;
+            else return LayerKind::Lines;
+        },
+        g);
+}
+
 double degrees(double radians) { return std::isfinite(radians) ? radians * 180 / std::numbers::pi : 0; }
 
 }  // namespace
@@ -122,13 +135,22 @@ std::vector<Pt> densifyArc(const Arc& a) {
 
 std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m, Toggles t,
                                      const std::vector<SurveyPoint>& points, bool circularArcs) {
+    // Reserved whole: a vector that grows copies a large drawing's features into new
+    // memory each time, and new memory is what they cost most.
+    std::size_t count = points.size();
+    forEachWritten(m, t, [&](const Entity&) { ++count; });
     std::vector<Feature> out;
+    out.reserve(count);
     forEachWritten(m, t, [&](const Entity& e) {
         const auto def = m.layers.find(e.layer);
         std::string name = utf8(def != m.layers.end() ? def->second.name : e.layer == kSheetLayer ? "SHEET" : "");
         const long long pen = def != m.layers.end() && std::isfinite(def->second.pen) ? std::llround(def->second.pen) : 7;
         Feature f;
-        f.values = {utf8(drawing), (long long)e.layer, std::move(name), pen};
+        // Its fields' values in one allocation of their exact number: the features of a
+        // large drawing are many, and their memory is most of what writing them costs.
+        f.kind = kindOf(e.g);
+        f.values.reserve(fieldsOf(f.kind).size());
+        f.values.insert(f.values.end(), {utf8(drawing), (long long)e.layer, std::move(name), pen});
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
@@ -139,7 +161,6 @@ std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m,
                     f.pts = g.pts;
                     f.values.push_back(std::string(1, g.lt));
                 } else if constexpr (std::is_same_v<T, Arc>) {
-                    f.kind = LayerKind::Curves;
                     if (!std::isfinite(g.r) || !std::isfinite(g.a1) || !std::isfinite(g.a2)) return;
                     if (circularArcs) {
                         const double sweep = sweepOf(g);
@@ -150,12 +171,10 @@ std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m,
                     }
                     f.values.push_back(g.r);
                 } else if constexpr (std::is_same_v<T, Text>) {
-                    f.kind = LayerKind::Texts;
                     f.pts = {{g.x, g.y}};
                     f.values.insert(f.values.end(), {utf8(g.s, true), g.h, degrees(g.rot),
                                                      g.f ? std::string(1, *g.f) : std::string("simplex")});
                 } else if constexpr (std::is_same_v<T, Insert>) {
-                    f.kind = LayerKind::Symbols;
                     f.pts = {{g.x, g.y}};
                     f.values.insert(f.values.end(), {utf8(g.name), g.scaleX(), g.rotation()});
                 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <numbers>
 #include <system_error>
 
@@ -186,8 +187,8 @@ void turnRotation(Feature& f, double degrees) {
             if (auto* r = std::get_if<double>(&f.values[i])) *r += degrees;
 }
 
-// Every drawing's features in the output's coordinates, layer by layer (some drivers,
-// KML, write one layer's features together). None with `err` set when a position cannot
+// Every drawing's features in the output's coordinates, in the drawings' order (the
+// writers take each layer's features in turn). None with `err` set when a position cannot
 // be transformed.
 std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>& drawings, Toggles t,
                                                    bool circularArcs, const Similarity* control,
@@ -195,7 +196,8 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
     std::vector<Feature> features;
     const double turn = control ? control->rotation() * 180 / std::numbers::pi : 0;
     for (const GisDrawing& d : drawings) {
-        for (Feature& f : collectFeatures(d.name, *d.model, t, d.points, circularArcs)) {
+        std::vector<Feature> collected = collectFeatures(d.name, *d.model, t, d.points, circularArcs);
+        for (Feature& f : collected) {
             for (Pt& p : f.pts) {
                 if (control) p = control->apply(p);
                 if (!reprojection) continue;
@@ -207,11 +209,12 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
                 p = *q;
             }
             if (control) turnRotation(f, turn);
-            features.push_back(std::move(f));
         }
+        // Moved whole: a drawing's features are many, and copying them costs.
+        if (features.empty()) features = std::move(collected);
+        else features.insert(features.end(), std::make_move_iterator(collected.begin()),
+                             std::make_move_iterator(collected.end()));
     }
-    std::stable_sort(features.begin(), features.end(),
-                     [](const Feature& a, const Feature& b) { return int(a.kind) < int(b.kind); });
     return features;
 }
 

@@ -1,11 +1,15 @@
 #include "gis/write.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "gis/database.h"
+#include "gis/geopackage.h"
 #include "gis/layers.h"
 
 namespace dl::gis {
@@ -106,13 +110,25 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
     return std::nullopt;
 }
 
+// The features of one kind, or of every kind one kind after another (the one layer of
+// GeoJSON and KML), each kind in the order given: the order they are written and read back.
+std::vector<const Feature*> inLayerOrder(const std::vector<Feature>& features, const LayerKind* only) {
+    std::vector<const Feature*> order;
+    for (LayerKind k : kLayerKinds) {
+        if (only && k != *only) continue;
+        for (const Feature& feature : features)
+            if (feature.kind == k) order.push_back(&feature);
+    }
+    return order;
+}
+
 }  // namespace
 
 std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
 
 std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
     if (isDatabaseOutput(out)) return GisFormat{"PostgreSQL", "PostgreSQL", "PostGIS", true, false, false, false, true};
-    if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GPKG", "GeoPackage", true, false, false, false};
+    if (endsWith(out, ".gpkg")) return GisFormat{"GPKG", "GPKG", "GeoPackage", true, false, false, false, false, true};
     if (endsWith(out, ".geojson") || endsWith(out, ".json")) return GisFormat{"GeoJSON", "GeoJSON", "GeoJSON", false, true, true, false};
     if (endsWith(out, ".kml")) return GisFormat{"KML", "LIBKML", "KML", false, false, true, false};
     if (endsWith(out, "/")) return GisFormat{"ESRI Shapefile", "ESRI Shapefile", "Shapefile", false, false, false, true};
@@ -163,6 +179,7 @@ bool insertFeature(OGRLayer& layer, const Feature& feature, const GisFormat& f, 
 
 bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const std::vector<Feature>& features,
                    std::string& err) {
+    if (f.direct) return writeGeoPackage(path, crs, f.circularArcs, features, err);
     QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(f.driver);
     if (!driver) {
@@ -185,9 +202,8 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
             err = "cannot write " + path + ": " + err;
             return false;
         }
-        for (const Feature& feature : features) {
-            if (!f.oneLayer && feature.kind != k) continue;
-            if (!insertFeature(*layer, feature, f, err)) {
+        for (const Feature* feature : inLayerOrder(features, f.oneLayer ? nullptr : &k)) {
+            if (!insertFeature(*layer, *feature, f, err)) {
                 err = "cannot write " + path + ": " + err;
                 return false;
             }
@@ -216,20 +232,26 @@ std::unique_ptr<OGRSpatialReference> gisOrderSrs(const Crs* crs) {
     return srs;
 }
 
-void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
-                 const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
-                 std::vector<std::string>& issues) {
+namespace {
+
+// Compares the features of `layer` in its order with those meant, numbered from
+// `firstNumber` + 1 in messages; what does not match is added to `issues`. The number of
+// features read.
+std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
+                            std::size_t firstNumber, const std::function<double(Pt meant, Pt got)>& feetBetween,
+                            double toleranceFeet, std::vector<std::string>& issues) {
     layer.ResetReading();
     std::size_t i = 0;
     for (auto& got : layer) {
         if (i < meant.size()) {
             const auto pts = verticesOf(got->GetGeometryRef());
             const Feature& want = *meant[i];
+            const std::size_t number = firstNumber + i + 1;
             const int drawing = fieldIndex(*got, "drawing");
             if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
-                issues.push_back(name + " feature " + std::to_string(i + 1) + ": its drawing field does not read back");
+                issues.push_back(name + " feature " + std::to_string(number) + ": its drawing field does not read back");
             if (!pts || pts->size() != want.pts.size()) {
-                issues.push_back(name + " feature " + std::to_string(i + 1) + ": " +
+                issues.push_back(name + " feature " + std::to_string(number) + ": " +
                                  std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
                                  std::to_string(want.pts.size()) + " written");
             } else {
@@ -238,7 +260,7 @@ void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<con
                     if (!(off <= toleranceFeet)) {
                         char buf[160];
                         std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
-                                      i + 1, v + 1, off);
+                                      number, v + 1, off);
                         issues.push_back(name + buf);
                         break;
                     }
@@ -246,25 +268,127 @@ void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<con
             }
         }
         ++i;
-        if (issues.size() > 20) return;
+        if (issues.size() > 20) break;
     }
-    if (i != meant.size())
-        issues.push_back("layer " + name + ": " + std::to_string(i) + " features read back, " +
-                         std::to_string(meant.size()) + " written");
+    return i;
+}
+
+std::string countIssue(const std::string& name, std::size_t read, std::size_t written) {
+    return "layer " + name + ": " + std::to_string(read) + " features read back, " + std::to_string(written) + " written";
+}
+
+// A piece of a layer to read back: the features meant from `first` on, `count` of them,
+// the last piece of its layer taking whatever follows.
+struct Piece {
+    std::string layer;
+    std::size_t first = 0, count = 0;
+    bool last = true;
+    std::vector<std::string> issues;
+    std::size_t read = 0;
+    bool missing = false;
+};
+
+// The layers of a GeoPackage of ours cut into pieces by fid (numbered 1 up in the order
+// written), about as many as there are cores, each read through a dataset of its own on a
+// thread of its own: GDAL's datasets are not shared between threads.
+std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat& f,
+                                        const std::map<std::string, std::vector<const Feature*>>& meant,
+                                        const std::function<double(Pt meant, Pt got)>& feetBetween,
+                                        double toleranceFeet) {
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t total = 0;
+    for (const auto& [name, list] : meant) total += list.size();
+    const std::size_t pieceSize = std::max<std::size_t>(1, (total + threads - 1) / threads);
+    std::vector<Piece> pieces;
+    for (const auto& [name, list] : meant) {
+        std::size_t first = 0;
+        do {
+            const std::size_t count = std::min(pieceSize, list.size() - first);
+            Piece piece;
+            piece.layer = name, piece.first = first, piece.count = count, piece.last = first + count >= list.size();
+            pieces.push_back(std::move(piece));
+            first += count;
+        } while (first < list.size());
+    }
+    const char* drivers[] = {f.reader, nullptr};
+    const auto open = [&] {
+        return DatasetPtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    };
+    QuietGdal quiet;
+    DatasetPtr own = open();
+    if (!own) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](GDALDataset* ds) {
+        for (std::size_t p; (p = next++) < pieces.size();) {
+            Piece& piece = pieces[p];
+            OGRLayer* layer = ds ? ds->GetLayerByName(piece.layer.c_str()) : nullptr;
+            if (!layer) {
+                piece.missing = true;
+                continue;
+            }
+            std::string where;
+            if (piece.first > 0) where = "fid > " + std::to_string(piece.first);
+            if (!piece.last)
+                where += (where.empty() ? "" : " AND ") + std::string("fid <= ") + std::to_string(piece.first + piece.count);
+            if (layer->SetAttributeFilter(where.empty() ? nullptr : where.c_str()) != OGRERR_NONE) {
+                piece.issues.push_back("layer " + piece.layer + " cannot be read back: " + QuietGdal::lastError());
+                continue;
+            }
+            const auto& list = meant.at(piece.layer);
+            const std::vector<const Feature*> slice(list.begin() + std::ptrdiff_t(piece.first),
+                                                    list.begin() + std::ptrdiff_t(piece.first + piece.count));
+            piece.read = compareFeatures(*layer, piece.layer, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < std::min(threads, pieces.size()); ++t)
+        workers.emplace_back([&] {
+            QuietGdal quietHere;   // GDAL's error handlers are each thread's own
+            DatasetPtr ds = open();
+            work(ds.get());
+        });
+    work(own.get());
+    for (std::thread& w : workers) w.join();
+
+    std::vector<std::string> issues;
+    std::size_t read = 0;
+    bool missing = false;
+    for (const Piece& piece : pieces) {
+        issues.insert(issues.end(), piece.issues.begin(), piece.issues.end());
+        read += piece.read;
+        missing = missing || piece.missing;
+        if (!piece.last) continue;
+        if (missing) issues.push_back("layer " + piece.layer + " is missing");
+        else if (read != meant.at(piece.layer).size()) issues.push_back(countIssue(piece.layer, read, meant.at(piece.layer).size()));
+        read = 0, missing = false;
+    }
+    if (issues.size() > 21) issues.resize(21);
+    return issues;
+}
+
+}  // namespace
+
+void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
+                 const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
+                 std::vector<std::string>& issues) {
+    const std::size_t read = compareFeatures(layer, name, meant, 0, feetBetween, toleranceFeet, issues);
+    if (issues.size() > 20) return;
+    if (read != meant.size()) issues.push_back(countIssue(name, read, meant.size()));
 }
 
 std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat& f,
                                         const std::vector<Feature>& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
+    std::map<std::string, std::vector<const Feature*>> meant;
+    for (const Feature* feature : inLayerOrder(features, nullptr)) meant[layerNameFor(feature->kind, f)].push_back(feature);
+    for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
+    if (f.direct) return verifyInPieces(path, f, meant, feetBetween, toleranceFeet);
     QuietGdal quiet;
     std::vector<std::string> issues;
     const char* drivers[] = {f.reader, nullptr};
     DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     if (!ds) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
-    std::map<std::string, std::vector<const Feature*>> meant;
-    for (const Feature& feature : features) meant[layerNameFor(feature.kind, f)].push_back(&feature);
-    for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
     for (const auto& [name, list] : meant) {
         OGRLayer* layer = f.oneLayer && ds->GetLayerCount() == 1 ? ds->GetLayer(0) : ds->GetLayerByName(name.c_str());
         if (!layer) {

@@ -1,5 +1,6 @@
-// GIS files through GDAL's vector drivers: the layers of features written, and read
-// back through GDAL to check every vertex and the number of features of every layer.
+// GIS files through GDAL's vector drivers (a GeoPackage through our own writer on
+// SQLite, geopackage.h): the layers of features written, and read back through GDAL to
+// check every vertex and the number of features of every layer.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@ struct GisFormat {
     bool wgs84;                // always WGS 84 longitude and latitude (GeoJSON, KML)
     bool folder;               // a folder of files, one a layer (Shapefile)
     bool database = false;     // a database (PostGIS), written in place drawing by drawing
+    bool direct = false;       // written by our own writer on SQLite (GeoPackage, geopackage.h), not GDAL's
 };
 
 // By the output's ending: .gpkg, .geojson or .json, .kml, and a folder ("DIR/" or an

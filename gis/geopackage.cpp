@@ -1,0 +1,358 @@
+#include "gis/geopackage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <numbers>
+#include <system_error>
+
+#include "gis/packed_rtree.h"
+#include "gis/sqlite_feed.h"
+#include "gis/sqlite_handles.h"
+
+namespace dl::gis {
+namespace {
+
+// "GPKG" as the file's application id, and version 1.2.
+constexpr int kApplicationId = 0x47504B47;
+constexpr int kUserVersion = 10200;
+// The id of a system of our own, one without an EPSG code, as GDAL numbers them.
+constexpr int kOwnSrsId = 100000;
+constexpr int kUndefinedCartesian = -1;
+
+// The metadata tables the encoding requires of a GeoPackage of features, as its annex
+// defines them.
+constexpr const char* kMetadataTables = R"(
+CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL,srs_id INTEGER NOT NULL PRIMARY KEY,organization TEXT NOT NULL,organization_coordsys_id INTEGER NOT NULL,definition  TEXT NOT NULL,description TEXT);
+CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY,data_type TEXT NOT NULL,identifier TEXT UNIQUE,description TEXT DEFAULT '',last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),min_x DOUBLE, min_y DOUBLE,max_x DOUBLE, max_y DOUBLE,srs_id INTEGER,CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));
+CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,geometry_type_name TEXT NOT NULL,srs_id INTEGER NOT NULL,z TINYINT NOT NULL,m TINYINT NOT NULL,CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name),CONSTRAINT uk_gc_table_name UNIQUE (table_name),CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
+CREATE TABLE gpkg_extensions (table_name TEXT,column_name TEXT,extension_name TEXT NOT NULL,definition TEXT NOT NULL,scope TEXT NOT NULL,CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name));
+INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined Cartesian SRS',-1,'NONE',-1,'undefined','undefined Cartesian coordinate reference system');
+INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined geographic SRS',0,'NONE',0,'undefined','undefined geographic coordinate reference system');
+)";
+
+// The row every GeoPackage holds for WGS 84 longitude and latitude, its definition in
+// WKT1 as EPSG states it (written as text: asking PROJ's database for it costs more than
+// the rest of a small file).
+constexpr const char* kWgs84Wkt1 =
+    R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
+    R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,)"
+    R"(AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])";
+
+constexpr const char* kGeometryColumn = "geom";
+
+// The triggers of the spatial index extension that keep rtree_<t>_<c> in step with edits
+// made later by other programs; the ST_ functions are those every GeoPackage reader that
+// writes provides. Written after the rows, which are indexed here already.
+std::string rtreeTriggers(const std::string& t, const std::string& c) {
+    const std::string r = "rtree_" + t + "_" + c;
+    const std::string T = quotedName(t), C = quotedName(c), R = quotedName(r);
+    const std::string values = " VALUES (NEW.\"fid\",ST_MinX(NEW." + C + "), ST_MaxX(NEW." + C + "),ST_MinY(NEW." + C +
+                               "), ST_MaxY(NEW." + C + "))";
+    const std::string present = "NOT NULL AND NOT ST_IsEmpty(NEW." + C + ")";
+    const std::string absent = "ISNULL OR ST_IsEmpty(NEW." + C + ")";
+    const auto name = [&](const char* what) { return quotedName(r + "_" + what); };
+    return "CREATE TRIGGER " + name("insert") + " AFTER INSERT ON " + T + " WHEN (new." + C + " " + present +
+           ") BEGIN INSERT OR REPLACE INTO " + R + values + "; END;\n" +
+           "CREATE TRIGGER " + name("update1") + " AFTER UPDATE OF " + C + " ON " + T +
+           " WHEN OLD.\"fid\" = NEW.\"fid\" AND (NEW." + C + " " + present + ") BEGIN INSERT OR REPLACE INTO " + R +
+           values + "; END;\n" +
+           "CREATE TRIGGER " + name("update2") + " AFTER UPDATE OF " + C + " ON " + T +
+           " WHEN OLD.\"fid\" = NEW.\"fid\" AND (NEW." + C + " " + absent + ") BEGIN DELETE FROM " + R +
+           " WHERE id = OLD.\"fid\"; END;\n" +
+           "CREATE TRIGGER " + name("update3") + " AFTER UPDATE ON " + T + " WHEN OLD.\"fid\" != NEW.\"fid\" AND (NEW." +
+           C + " " + present + ") BEGIN DELETE FROM " + R + " WHERE id = OLD.\"fid\"; INSERT OR REPLACE INTO " + R +
+           values + "; END;\n" +
+           "CREATE TRIGGER " + name("update4") + " AFTER UPDATE ON " + T + " WHEN OLD.\"fid\" != NEW.\"fid\" AND (NEW." +
+           C + " " + absent + ") BEGIN DELETE FROM " + R + " WHERE id IN (OLD.\"fid\", NEW.\"fid\"); END;\n" +
+           "CREATE TRIGGER " + name("delete") + " AFTER DELETE ON " + T + " WHEN old." + C +
+           " NOT NULL BEGIN DELETE FROM " + R + " WHERE id = OLD.\"fid\"; END;\n";
+}
+
+bool exec(sqlite3* db, const std::string& sql, std::string& err) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+    err = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+const char* sqlType(FieldType t) {
+    switch (t) {
+        case FieldType::Integer: return "INTEGER";
+        case FieldType::Real: return "REAL";
+        case FieldType::String: return "TEXT";
+    }
+    return "TEXT";
+}
+
+const char* geometryTypeName(LayerKind k, bool circularArcs) {
+    switch (k) {
+        case LayerKind::Lines: return "LINESTRING";
+        case LayerKind::Curves: return circularArcs ? "CIRCULARSTRING" : "LINESTRING";
+        default: return "POINT";
+    }
+}
+
+void widen(Extents& b, Pt p) {
+    b.minx = std::min(b.minx, p.x), b.maxx = std::max(b.maxx, p.x);
+    b.miny = std::min(b.miny, p.y), b.maxy = std::max(b.maxy, p.y);
+}
+
+void widen(Extents& b, const Extents& by) {
+    b.minx = std::min(b.minx, by.minx), b.maxx = std::max(b.maxx, by.maxx);
+    b.miny = std::min(b.miny, by.miny), b.maxy = std::max(b.maxy, by.maxy);
+}
+
+// The box of the arc from a through m to b: its three points and the extreme points of
+// the circle (east, north, west, south) that the arc passes.
+Extents arcEnvelope(Pt a, Pt m, Pt b) {
+    Extents box;
+    widen(box, a), widen(box, m), widen(box, b);
+    const double d = 2 * (a.x * (m.y - b.y) + m.x * (b.y - a.y) + b.x * (a.y - m.y));
+    if (d == 0) return box;   // the three points in a line: no circle
+    const double a2 = a.x * a.x + a.y * a.y, m2 = m.x * m.x + m.y * m.y, b2 = b.x * b.x + b.y * b.y;
+    const Pt c{(a2 * (m.y - b.y) + m2 * (b.y - a.y) + b2 * (a.y - m.y)) / d,
+               (a2 * (b.x - m.x) + m2 * (a.x - b.x) + b2 * (m.x - a.x)) / d};
+    const double r = std::hypot(a.x - c.x, a.y - c.y);
+    if (!std::isfinite(r)) return box;
+    // Turning left from a to m to b goes counter-clockwise round the centre.
+    const bool ccw = (m.x - a.x) * (b.y - m.y) - (m.y - a.y) * (b.x - m.x) > 0;
+    const double from = std::atan2((ccw ? a : b).y - c.y, (ccw ? a : b).x - c.x);
+    const double to = std::atan2((ccw ? b : a).y - c.y, (ccw ? b : a).x - c.x);
+    const double tau = 2 * std::numbers::pi;
+    const auto ccwFrom = [&](double angle) { return std::fmod(std::fmod(angle - from, tau) + tau, tau); };
+    const double sweep = ccwFrom(to);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const double angle = quarter * std::numbers::pi / 2;
+        if (ccwFrom(angle) < sweep) widen(box, Pt{c.x + r * std::cos(angle), c.y + r * std::sin(angle)});
+    }
+    return box;
+}
+
+// Little-endian numbers, as the header's flags state them.
+void putUint32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i, v >>= 8) out += char(v & 0xFF);
+}
+
+void putDouble(std::string& out, double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i, bits >>= 8) out += char(bits & 0xFF);
+}
+
+// A geometry in GeoPackage binary: "GP", version 0, flags (little-endian; an envelope
+// [minx, maxx, miny, maxy] for lines and curves, none for a point), the srs_id, then the
+// geometry as little-endian WKB: Point (1), LineString (2) or CircularString (8).
+void encodeGeometry(const Feature& f, int srsId, const Extents& box, std::string& out) {
+    out.clear();
+    const bool point = f.pts.size() == 1;
+    out += "GP";
+    out += char(0);
+    out += char(point ? 0x01 : 0x03);
+    putUint32(out, std::uint32_t(srsId));
+    if (!point) {
+        putDouble(out, box.minx), putDouble(out, box.maxx), putDouble(out, box.miny), putDouble(out, box.maxy);
+    }
+    out += char(1);
+    putUint32(out, point ? 1 : f.circular ? 8 : 2);
+    if (!point) putUint32(out, std::uint32_t(f.pts.size()));
+    for (const Pt& p : f.pts) putDouble(out, p.x), putDouble(out, p.y);
+}
+
+void resultValue(sqlite3_context* c, const Value& v) {
+    if (const auto* i = std::get_if<long long>(&v)) sqlite3_result_int64(c, *i);
+    else if (const auto* d = std::get_if<double>(&v)) sqlite3_result_double(c, *d);
+    else if (const auto* t = std::get_if<std::string>(&v)) sqlite3_result_text(c, t->data(), int(t->size()), SQLITE_STATIC);
+    else sqlite3_result_null(c);
+}
+
+struct Output {
+    sqlite3* db;
+    int srsId;
+    bool circularArcs;
+};
+
+// The coordinate system's row; the standard rows are there already.
+bool addSpatialRefSys(const Output& o, const Crs* crs, std::string& err) {
+    const Statement s = prepare(o.db, "INSERT INTO gpkg_spatial_ref_sys VALUES (?,?,?,?,?,?)");
+    const auto add = [&](const std::string& name, int id, const char* organization, const std::string& wkt,
+                         const char* description) {
+        sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s.get(), 2, id);
+        sqlite3_bind_text(s.get(), 3, organization, -1, SQLITE_STATIC);
+        sqlite3_bind_int(s.get(), 4, id);
+        sqlite3_bind_text(s.get(), 5, wkt.c_str(), -1, SQLITE_TRANSIENT);
+        if (description) sqlite3_bind_text(s.get(), 6, description, -1, SQLITE_STATIC);
+        else sqlite3_bind_null(s.get(), 6);
+        return stepAndReset(s.get());
+    };
+    bool ok = s && add("WGS 84 geodetic", 4326, "EPSG", kWgs84Wkt1,
+                       "longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid");
+    if (ok && crs && o.srsId != 4326) ok = add(crs->name, o.srsId, o.srsId == kOwnSrsId ? "NONE" : "EPSG", crs->wkt1(), nullptr);
+    if (!ok) err = sqlite3_errmsg(o.db);
+    return ok;
+}
+
+bool createFeatureTable(const Output& o, LayerKind k, std::string& err) {
+    const std::string t = layerName(k);
+    std::string sql = "CREATE TABLE " + quotedName(t) + " ( \"fid\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, " +
+                      quotedName(kGeometryColumn) + " " + geometryTypeName(k, o.circularArcs);
+    for (const Field& f : fieldsOf(k)) sql += std::string(", ") + quotedName(f.name) + " " + sqlType(f.type);
+    return exec(o.db, sql + ");", err);
+}
+
+// The layer's rows, fid 1 up in the order given, each with its box from `boxes`.
+bool insertRows(const Output& o, LayerKind k, const std::vector<const Feature*>& features,
+                const std::vector<IndexedBox>& boxes, std::string& err) {
+    const std::vector<Field>& fields = fieldsOf(k);
+    std::string insert = "INSERT INTO " + quotedName(layerName(k)) + " (\"fid\", " + quotedName(kGeometryColumn);
+    for (const Field& f : fields) insert += std::string(", ") + quotedName(f.name);
+    std::string blob;
+    const auto column = [&](sqlite3_context* c, std::size_t row, int i) {
+        const Feature& f = *features[row];
+        if (i == 0) {
+            sqlite3_result_int64(c, boxes[row].id);
+        } else if (i == 1) {
+            encodeGeometry(f, o.srsId, boxes[row].box, blob);
+            sqlite3_result_blob(c, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
+        } else if (std::size_t(i - 2) < f.values.size()) {
+            resultValue(c, f.values[std::size_t(i - 2)]);   // the text in place: the features outlive the insert
+        } else {
+            sqlite3_result_null(c);
+        }
+    };
+    return insertFromFeed(o.db, insert + ")", int(fields.size()) + 2, features.size(), column, err);
+}
+
+// The layer's rows in gpkg_contents (with its extent, none when empty),
+// gpkg_geometry_columns and gpkg_extensions.
+bool registerLayer(const Output& o, LayerKind k, const Extents& extent, std::string& err) {
+    const std::string t = layerName(k);
+    const Statement contents = prepare(o.db,
+        "INSERT INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, max_x, max_y, srs_id)"
+        " VALUES (?, 'features', ?, '', ?, ?, ?, ?, ?)");
+    const Statement columns = prepare(o.db, "INSERT INTO gpkg_geometry_columns VALUES (?, ?, ?, ?, 0, 0)");
+    const Statement extension = prepare(o.db, "INSERT INTO gpkg_extensions VALUES (?, ?, ?, ?, ?)");
+    if (!contents || !columns || !extension) {
+        err = sqlite3_errmsg(o.db);
+        return false;
+    }
+    sqlite3_bind_text(contents.get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(contents.get(), 2, t.c_str(), -1, SQLITE_TRANSIENT);
+    const double corners[] = {extent.minx, extent.miny, extent.maxx, extent.maxy};
+    for (int i = 0; i < 4; ++i) {
+        if (extent.empty()) sqlite3_bind_null(contents.get(), 3 + i);
+        else sqlite3_bind_double(contents.get(), 3 + i, corners[i]);
+    }
+    sqlite3_bind_int(contents.get(), 7, o.srsId);
+    sqlite3_bind_text(columns.get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(columns.get(), 2, kGeometryColumn, -1, SQLITE_STATIC);
+    sqlite3_bind_text(columns.get(), 3, geometryTypeName(k, o.circularArcs), -1, SQLITE_STATIC);
+    sqlite3_bind_int(columns.get(), 4, o.srsId);
+    bool ok = stepAndReset(contents.get()) && stepAndReset(columns.get());
+    const auto extend = [&](const char* name, const char* definition, const char* scope) {
+        sqlite3_bind_text(extension.get(), 1, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(extension.get(), 2, kGeometryColumn, -1, SQLITE_STATIC);
+        sqlite3_bind_text(extension.get(), 3, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(extension.get(), 4, definition, -1, SQLITE_STATIC);
+        sqlite3_bind_text(extension.get(), 5, scope, -1, SQLITE_STATIC);
+        return stepAndReset(extension.get());
+    };
+    if (ok && std::string(geometryTypeName(k, o.circularArcs)) == "CIRCULARSTRING")
+        ok = extend("gpkg_geom_CIRCULARSTRING", "http://www.geopackage.org/spec120/#extension_geometry_types",
+                    "read-write");
+    ok = ok && extend("gpkg_rtree_index", "http://www.geopackage.org/spec120/#extension_rtree", "write-only");
+    if (!ok) err = sqlite3_errmsg(o.db);
+    return ok;
+}
+
+// A layer whole: its table and rows, its registration and its spatial index. The index is
+// packed on another thread while the rows are written.
+bool writeLayer(const Output& o, LayerKind k, const std::vector<const Feature*>& features, std::string& err) {
+    const std::string t = layerName(k);
+    const std::string rtree = "rtree_" + t + "_" + kGeometryColumn;
+    if (!createFeatureTable(o, k, err) ||
+        !exec(o.db, "CREATE VIRTUAL TABLE " + quotedName(rtree) + " USING rtree(id, minx, maxx, miny, maxy)", err))
+        return false;
+    const std::size_t nodeSize = rtreeNodeSize(o.db, rtree);
+    if (nodeSize == 0) {
+        err = "the spatial index " + rtree + " has no root node";
+        return false;
+    }
+    std::vector<IndexedBox> boxes;
+    boxes.reserve(features.size());
+    Extents extent;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        boxes.push_back({std::int64_t(i + 1), envelopeOf(*features[i])});
+        widen(extent, boxes.back().box);
+    }
+    auto packing = std::async(std::launch::async, [&] { return packRtree(boxes, nodeSize); });
+    const bool rows = insertRows(o, k, features, boxes, err);
+    const PackedRtree tree = packing.get();
+    return rows && registerLayer(o, k, extent, err) && writePackedRtree(o.db, rtree, tree, err) &&
+           exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
+}
+
+bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const std::vector<Feature>& features, std::string& err) {
+    const int srsId = !crs ? kUndefinedCartesian : crs->epsg() > 0 ? crs->epsg() : kOwnSrsId;
+    const Output o{db, srsId, circularArcs};
+    // The file is new and written in a folder of its own, renamed into place only when it
+    // has been read back whole: no journal is needed to undo a failure, nor a sync (set
+    // first, so that not even the header's numbers wait for the disk).
+    if (!exec(db,
+              "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; BEGIN;"
+              " PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
+                  std::to_string(kUserVersion) + ";",
+              err) ||
+        !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err))
+        return false;
+    for (LayerKind k : kLayerKinds) {
+        std::vector<const Feature*> layer;
+        for (const Feature& f : features)
+            if (f.kind == k) layer.push_back(&f);
+        if (!writeLayer(o, k, layer, err)) return false;
+    }
+    return exec(db, "COMMIT;", err);
+}
+
+}  // namespace
+
+Extents envelopeOf(const Feature& f) {
+    if (f.circular && f.pts.size() == 3) return arcEnvelope(f.pts[0], f.pts[1], f.pts[2]);
+    Extents box;
+    for (const Pt& p : f.pts) widen(box, p);
+    return box;
+}
+
+bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs, const std::vector<Feature>& features,
+                     std::string& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        err = "cannot write " + path + ": it exists already";
+        return false;
+    }
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(handle);
+    bool ok = rc == SQLITE_OK;
+    if (!ok) err = handle ? sqlite3_errmsg(handle) : "out of memory";
+    ok = ok && writeAll(db.get(), crs, circularArcs, features, err);
+    if (ok && sqlite3_close(db.get()) != SQLITE_OK) {
+        err = sqlite3_errmsg(db.get());
+        ok = false;
+    }
+    if (ok) db.release();   // closed
+    if (!ok) {
+        db.reset();
+        fs::remove(path, ec);
+        err = "cannot write " + path + ": " + err;
+    }
+    return ok;
+}
+
+}  // namespace dl::gis
