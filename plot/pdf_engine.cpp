@@ -96,30 +96,26 @@ public:
         : full_(std::move(full)), buf_(std::make_unique_for_overwrite<char[]>(kStreamBytes)) {
         mapPagesNow(buf_.get(), kStreamBytes);
     }
-    void put(char c) {
-        room(1);
-        buf_[n_++] = c;
-    }
+    void put(char c) { *room(1) = c, ++n_; }
     void put(std::string_view s) {
-        room(s.size());
+        char* at = room(s.size());
         if (s.size() > kStreamBytes) return full_(s.data(), s.size());
-        std::memcpy(buf_.get() + n_, s.data(), s.size());
+        std::memcpy(at, s.data(), s.size());
         n_ += s.size();
     }
-    void number(double v, int places) {
-        room(32);
-        n_ = std::size_t(formatNumber(buf_.get() + n_, v, places) - buf_.get());
+    void number(double v, int places) { advance(formatNumber(room(32), v, places)); }
+    // Where the next `k` bytes go, written there and ended with advance().
+    char* room(std::size_t k) {
+        if (n_ + k > kStreamBytes) flush();
+        return buf_.get() + n_;
     }
+    void advance(const char* end) { n_ = std::size_t(end - buf_.get()); }
     void flush() {
         if (n_ > 0) full_(buf_.get(), n_);
         n_ = 0;
     }
 
 private:
-    void room(std::size_t k) {
-        if (n_ + k > kStreamBytes) flush();
-    }
-
     std::function<void(const char*, std::size_t)> full_;
     std::unique_ptr<char[]> buf_;
     std::size_t n_ = 0;
@@ -388,14 +384,13 @@ private:
         return int(images_.size() - 1);
     }
 
-    // "x y" and the operator `op` (at most 4 characters), in one append.
+    // "x y" and the operator `op` (at most 4 characters), written in place.
     void point(QPointF p, std::string_view op) {
-        char buf[64];
-        char* e = formatNumber(buf, p.x() * kFine, 0);
+        char* e = formatInteger(content_.room(64), toSteps(p.x() * kFine, 0));
         *e++ = ' ';
-        e = formatNumber(e, p.y() * kFine, 0);
+        e = formatInteger(e, toSteps(p.y() * kFine, 0));
         for (const char c : op) *e++ = c;
-        content_.put(std::string_view(buf, std::size_t(e - buf)));
+        content_.advance(e);
     }
     // A matrix onto the device, written onto the content's steps.
     void matrix(const QTransform& onDevice) {
