@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <numbers>
 
@@ -13,6 +14,7 @@
 #include <QPageSize>
 #include <QPaintEngine>
 
+#include "core/thread_crew.h"
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
@@ -211,19 +213,106 @@ PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotConte
     return l;
 }
 
-void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
-                   bool searchable, bool gatherStrokes) {
+namespace {
+
+// Spans of a page's painting for each thread that paints them: spans taken one after
+// another even out what the cuts' estimate of their work leaves uneven.
+constexpr std::size_t kSpansPerThread = 4;
+
+// The layers of a PDF page painted in spans at once on the crew's threads, each into a
+// part of the page's content, deflated on its thread and set into the page in order as
+// soon as the spans before it are in (only the parts painted out of turn wait). A small
+// page, or one painted while the crew is busy, is painted in one piece. A span that had
+// less lettering budget left in one painting than in its own is painted again, with the
+// rest of the page, as one painting would have painted it.
+void paintLayersInParts(QPainter& p, PdfFile& pdf, const Scene& s, const SurfaceView& view, const StrokeStyle& style,
+                        const QRectF& clip) {
+    ThreadCrew& crew = ThreadCrew::get();
+    const std::vector<LayerPlace> cuts = layerCuts(s, view, style, kSpansPerThread * std::size_t(crew.size()));
+    if (cuts.empty()) return paintLayers(p, s, Qt::black, view, style);
+    std::vector<LayerPlace> places{LayerPlace{}};
+    places.insert(places.end(), cuts.begin(), cuts.end());
+    places.push_back({s.byLayer.size(), 0});
+    const std::size_t spans = places.size() - 1;
+    const LetteringBudget full = letteringBudget(s);
+    const QTransform frame = p.transform();
+    const auto paintSpan = [&](PdfFile::Part& part, std::size_t from, std::size_t to, LetteringBudget& budget) {
+        QPainter q(&part.device());
+        q.setTransform(frame);
+        q.setClipRect(clip);
+        StrokeStyle own = style;   // the part takes its own searchable text
+        own.textSink = dynamic_cast<SearchableTextSink*>(q.paintEngine());
+        return paintLayerSpan(q, s, Qt::black, view, own, places[from], places[to], budget);
+    };
+    struct Painted {
+        std::unique_ptr<PdfFile::Part> part;
+        LetteringBudget spent;
+        bool whole = false;
+    };
+    std::vector<Painted> painted(spans);
+    std::mutex m;
+    std::size_t next = 0;          // the first span not yet in the page
+    LetteringBudget spent;         // by the spans in the page
+    bool stopped = false;          // a span must be painted again
+    // Sets the spans painted in turn into the page, while each spends within what one
+    // painting would have left it.
+    const auto setIn = [&] {
+        while (!stopped && next < spans && painted[next].part) {
+            Painted& d = painted[next];
+            if (!d.whole || spent.strokes + d.spent.strokes > full.strokes || spent.chars + d.spent.chars > full.chars) {
+                stopped = true;
+                break;
+            }
+            pdf.append(*d.part);
+            spent.strokes += d.spent.strokes;
+            spent.chars += d.spent.chars;
+            d.part.reset();
+            ++next;
+        }
+    };
+    const std::function<void(int)> paintOne = [&](int i) {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            if (stopped) return;
+        }
+        auto part = std::make_unique<PdfFile::Part>(pdf);
+        LetteringBudget left = full;
+        const bool whole = paintSpan(*part, std::size_t(i), std::size_t(i) + 1, left);
+        const std::lock_guard<std::mutex> lock(m);
+        painted[std::size_t(i)] = {std::move(part), {full.strokes - left.strokes, full.chars - left.chars}, whole};
+        setIn();
+    };
+    if (!crew.run(int(spans), paintOne)) return paintLayers(p, s, Qt::black, view, style);
+    if (next == spans) return;
+    PdfFile::Part rest(pdf);
+    LetteringBudget left{full.strokes - spent.strokes, full.chars - spent.chars};
+    paintSpan(rest, next, spans, left);
+    pdf.append(rest);
+}
+
+// A page as paintPlotPage paints it; on a PDF file of the plot's own, its layers in parts.
+void paintPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
+               bool searchable, bool gatherStrokes, PdfFile* pdf) {
     const Scene& s = *job.scene;
     const SurfaceView view{page.centre, QPointF(page.at.x * dpi, page.at.y * dpi), page.inchesPerFoot * dpi,
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
+    const QRectF paper(0, 0, page.paperW * dpi, page.paperH * dpi);
     p.save();
-    p.setClipRect(QRectF(0, 0, page.paperW * dpi, page.paperH * dpi));
+    p.setClipRect(paper);
     StrokeStyle style = paperStyle(s, look, dpi, searchable, gatherStrokes);
     // The plot's own file writers take the searchable text as it is, unlaid-out.
     style.textSink = dynamic_cast<SearchableTextSink*>(p.paintEngine());
-    paintLayers(p, s, Qt::black, view, style);
+    if (pdf) paintLayersInParts(p, *pdf, s, view, style, paper);
+    else paintLayers(p, s, Qt::black, view, style);
     p.restore();
     paintTileLabel(p, job, page, dpi);
+}
+
+}  // namespace
+
+void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
+                   bool searchable, bool gatherStrokes) {
+    paintPage(p, job, page, look, dpi, searchable, gatherStrokes, nullptr);
 }
 
 QPageLayout plotPageLayout(const PlotPage& page) {
@@ -237,10 +326,10 @@ namespace {
 
 // Every page of every job on a device that takes pages one after another: `sizeFirst`
 // sizes the device for the first page before painting begins, `next` ends a page and
-// begins the next, sized for the page given.
+// begins the next, sized for the page given. `pdf`: the device is that file's.
 bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&)>& sizeFirst,
                   const std::function<void(const PlotPage&)>& next, const std::vector<PlotJob>& jobs,
-                  const PlotLook& look, const PageProgress& progress) {
+                  const PlotLook& look, const PageProgress& progress, PdfFile* pdf = nullptr) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
         if (!job.layout.pages.empty()) {
@@ -257,7 +346,7 @@ bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
             if (done > 0) next(page);
-            paintPlotPage(p, job, page, look, dpi, true);
+            paintPage(p, job, page, look, dpi, true, false, pdf);
             ++done;
             if (progress && !progress(done, total)) {
                 p.end();
@@ -321,7 +410,7 @@ QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const
     PdfFile pdf(int(kPdfDpi), title, QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
     const bool painted = paintPageRun(
         pdf.device(), [&](const PlotPage& page) { pdf.setFirstPage(page.paperW, page.paperH); },
-        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress);
+        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress, &pdf);
     return painted ? pdf.bytes() : QByteArray();
 }
 

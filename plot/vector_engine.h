@@ -199,6 +199,8 @@ public:
         : engine_(engine), width_(width), height_(height), dpi_(dpi) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     void setSize(double width, double height) { width_ = width, height_ = height; }
+    double widthUnits() const { return width_; }
+    double heightUnits() const { return height_; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override;
