@@ -44,14 +44,45 @@ char* writeDigits(char* p, unsigned long long n) {
     return p + len;
 }
 
+// Two digits of n < 100, and four of n < 10000 (with leading zeros).
+void twoDigits(char* p, unsigned n) { std::memcpy(p, kDigitPairs + 2 * n, 2); }
+void fourDigits(char* p, unsigned n) {
+    twoDigits(p, n / 100);
+    twoDigits(p + 2, n % 100);
+}
+
+// n < 10000 without leading zeros.
+char* upToFourDigits(char* p, unsigned n) {
+    if (n < 100) {
+        if (n < 10) {
+            *p = char('0' + n);
+            return p + 1;
+        }
+        twoDigits(p, n);
+        return p + 2;
+    }
+    if (n < 1000) {
+        *p = char('0' + n / 100);
+        twoDigits(p + 1, n % 100);
+        return p + 3;
+    }
+    fourDigits(p, n);
+    return p + 4;
+}
+
 }  // namespace
 
+// The coordinates of a plot have up to six digits: those are written without a loop.
 char* formatInteger(char* p, long long n) {
-    if (n < 0) {
-        *p++ = '-';
-        return writeDigits(p, 0ull - static_cast<unsigned long long>(n));
+    unsigned long long u = static_cast<unsigned long long>(n);
+    if (n < 0) *p++ = '-', u = 0ull - u;
+    if (u < 10000) return upToFourDigits(p, unsigned(u));
+    if (u < 100000000) {
+        p = upToFourDigits(p, unsigned(u / 10000));
+        fourDigits(p, unsigned(u % 10000));
+        return p + 4;
     }
-    return writeDigits(p, static_cast<unsigned long long>(n));
+    return writeDigits(p, u);
 }
 
 char* formatSteps(char* p, long long n, int decimals) {
