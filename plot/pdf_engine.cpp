@@ -15,6 +15,7 @@
 #include <libdeflate.h>
 
 #include "core/memory.h"
+#include "plot/flate.h"
 #include "plot/vector_engine.h"
 
 namespace dl {
@@ -30,7 +31,7 @@ constexpr double kPointsPerInch = 72;
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
 constexpr double kCourierCapHeight = 0.562;
 constexpr std::size_t kStreamBytes = 1 << 20;   // content deflated this much at a time
-constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's default level
+constexpr int kDeflateLevel = 1;   // images: the fastest; some 15 % larger than zlib's default level
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4, kResources = 5, kFirstFree = 6;
@@ -152,6 +153,23 @@ std::size_t deflate(libdeflate_compressor* compressor, const void* data, std::si
     }
     return libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
 }
+
+// A page's content deflated as plot/flate.h does it: the size written into `out`, which
+// grows to hold the most it may write.
+std::size_t deflateContent(const char* data, std::size_t size, std::unique_ptr<std::uint8_t[]>& out, std::size_t& room) {
+    const std::size_t bound = huffmanDeflateBound(size);
+    if (bound > room) {
+        out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        room = bound;
+    }
+    return huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, out.get());
+}
+
+// A deflated stream of content, in room for the most it could have taken.
+struct DeflatedStream {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
 
 // What the content of a page writes: its operators, with the graphics state it last set.
 // A file's page and a part of one painted apart are both written this way; what they share
@@ -368,12 +386,12 @@ public:
 
     // Sets deflated streams of content into the page after what it holds so far; what the
     // page draws next begins again from its initial state.
-    void appendStreams(const std::vector<std::vector<std::uint8_t>>& streams) {
+    void appendStreams(const std::vector<DeflatedStream>& streams) {
         const std::lock_guard<std::mutex> lock(shared_);
         content_.flush();
-        for (const std::vector<std::uint8_t>& s : streams) {
+        for (const DeflatedStream& s : streams) {
             const int number = newObject();
-            writeStream(number, " /Filter /FlateDecode", s.data(), s.size());
+            writeStream(number, " /Filter /FlateDecode", s.bytes.get(), s.size);
             pageStreams_.push_back(number);
         }
         stateLost();
@@ -417,7 +435,8 @@ protected:
 
     void contentFull(const char* data, std::size_t size) override {
         const int number = newObject();
-        writeFlateStream(number, "", data, size);
+        const std::size_t n = deflateContent(data, size, deflated_, deflatedSize_);
+        writeStream(number, " /Filter /FlateDecode", deflated_.get(), n);
         pageStreams_.push_back(number);
     }
     int alphaState(int strokeAlpha, int fillAlpha) override { return sharedAlphaState(strokeAlpha, fillAlpha); }
@@ -566,39 +585,35 @@ private:
 
 class PdfPartEngine final : public PdfContent {
 public:
-    explicit PdfPartEngine(PdfEngine& file, int dpi)
-        : PdfContent(dpi), file_(file), compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {}
-    ~PdfPartEngine() override { libdeflate_free_compressor(compressor_); }
+    explicit PdfPartEngine(PdfEngine& file, int dpi) : PdfContent(dpi), file_(file) {}
 
-    const std::vector<std::vector<std::uint8_t>>& streams() const { return streams_; }
+    const std::vector<DeflatedStream>& streams() const { return streams_; }
 
 protected:
     // The part begins in whatever state the content before it left.
     bool beginFile() override {
         streams_.clear();
         stateLost();
-        return compressor_ != nullptr;
+        return true;
     }
     // Only the deflated streams are kept while the part waits to be set into the page.
     bool endFile() override {
         content_.close();
-        deflated_.reset();
-        deflatedSize_ = 0;
         return true;
     }
     void contentFull(const char* data, std::size_t size) override {
-        const std::size_t n = deflate(compressor_, data, size, deflated_, deflatedSize_);
-        streams_.emplace_back(deflated_.get(), deflated_.get() + n);
+        // Deflated straight into memory of its own: what it leaves unwritten of its room is
+        // never touched.
+        DeflatedStream stream{std::make_unique_for_overwrite<std::uint8_t[]>(huffmanDeflateBound(size)), 0};
+        stream.size = huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, stream.bytes.get());
+        streams_.push_back(std::move(stream));
     }
     int alphaState(int strokeAlpha, int fillAlpha) override { return file_.sharedAlphaState(strokeAlpha, fillAlpha); }
     int imageName(const QImage& image) override { return file_.sharedImageName(image); }
 
 private:
     PdfEngine& file_;
-    libdeflate_compressor* compressor_;
-    std::vector<std::vector<std::uint8_t>> streams_;
-    std::unique_ptr<std::uint8_t[]> deflated_;
-    std::size_t deflatedSize_ = 0;
+    std::vector<DeflatedStream> streams_;
 };
 
 }  // namespace
