@@ -17,6 +17,10 @@ constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 // the lengths themselves, at most 7 bits each.
 constexpr std::size_t kMostHeaderBytes = 8 + (3 * 19 + 7 * 259) / 8;
 
+// Blocks larger than this have their bytes counted on a sample: kSampleBytes of every
+// kSampleEvery.
+constexpr std::size_t kSampledFrom = std::size_t(64) << 10, kSampleBytes = 512, kSampleEvery = 4096;
+
 constexpr int kLiterals = 257;     // the bytes and the end of the block; no lengths are used
 constexpr int kDistances = 2;      // none used, but a reader wants a whole code of them
 constexpr int kMostLength = 15;    // of a literal's code
@@ -146,14 +150,20 @@ void canonicalCodes(const std::uint8_t* lengths, int n, std::uint16_t* codes) {
 // One block with a code of its own: its header, its bytes and its end.
 void writeBlock(BitWriter& to, const std::uint8_t* data, std::size_t size, bool last) {
     BitWriter bits = to;   // a copy of its own, which no write through `data` can touch, kept in registers
-    // Counted in four tables, so that a run of one byte does not wait on its own count.
+    // The bytes of a page's content are alike all through: a large block's are counted on
+    // a sample of it, every byte given a count, so that each has a code. Counted in four
+    // tables, so that a run of one byte does not wait on its own count.
     std::array<std::array<std::uint32_t, 256>, 4> quarter{};
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4)
-        for (std::size_t k = 0; k < 4; ++k) ++quarter[k][data[i + k]];
-    for (; i < size; ++i) ++quarter[0][data[i]];
+    const std::size_t stride = size > kSampledFrom ? kSampleEvery : kSampleBytes;
+    for (std::size_t from = 0; from < size; from += stride) {
+        const std::size_t to = std::min(size, from + kSampleBytes);
+        std::size_t i = from;
+        for (; i + 4 <= to; i += 4)
+            for (std::size_t k = 0; k < 4; ++k) ++quarter[k][data[i + k]];
+        for (; i < to; ++i) ++quarter[0][data[i]];
+    }
     std::array<std::uint32_t, kLiterals> counts{};
-    for (int b = 0; b < 256; ++b) counts[std::size_t(b)] = quarter[0][b] + quarter[1][b] + quarter[2][b] + quarter[3][b];
+    for (int b = 0; b < 256; ++b) counts[std::size_t(b)] = 1 + quarter[0][b] + quarter[1][b] + quarter[2][b] + quarter[3][b];
     counts[kEndOfBlock] = 1;
     std::array<std::uint8_t, kLiterals + kDistances> lengths{};
     codeLengths(counts.data(), kLiterals, kMostLength, lengths.data());
@@ -183,7 +193,8 @@ void writeBlock(BitWriter& to, const std::uint8_t* data, std::size_t size, bool 
     std::array<std::uint32_t, 256> entry{};
     for (int b = 0; b < 256; ++b) entry[std::size_t(b)] = codes[std::size_t(b)] | std::uint32_t(lengths[std::size_t(b)]) << 16;
     const auto add = [&](std::uint8_t b) { bits.add(entry[b] & 0xFFFF, int(entry[b] >> 16)); };
-    for (i = 0; i + 3 <= size; i += 3) {
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3) {
         add(data[i]);
         add(data[i + 1]);
         add(data[i + 2]);
