@@ -119,6 +119,7 @@ void ByteSink::put(const char* s, std::size_t len) {
     if (len > kSize - n_) {
         flush();
         if (len > kSize) {
+            mapAhead(out_.size() + qsizetype(len));
             out_.append(s, qsizetype(len));
             return;
         }
@@ -173,7 +174,7 @@ bool keepsShape(const QTransform& t) {
 
 // A point taken through a transform of the type given, reckoned as QTransform::map
 // reckons it (the same roundings), without a call into Qt for each point.
-QPointF mapped(const QTransform& t, QTransform::TransformationType type, QPointF p) {
+[[gnu::always_inline]] inline QPointF mapped(const QTransform& t, QTransform::TransformationType type, QPointF p) {
     switch (type) {
         case QTransform::TxNone: return p;
         case QTransform::TxTranslate: return {p.x() + t.dx(), p.y() + t.dy()};
