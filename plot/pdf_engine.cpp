@@ -67,23 +67,19 @@ unsigned char winAnsiCode(char16_t u) {
     return it == kSigns.end() ? '?' : it->second;
 }
 
-// A literal string of the codes, escaped where PDF needs it.
-std::string literalString(const std::string& codes) {
-    std::string s = "(";
-    for (const char c : codes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '(' || c == ')' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u >= 0x80) {
-            char oct[8];
-            std::snprintf(oct, sizeof oct, "\\%03o", unsigned(u));
-            s += oct;
-        } else {
-            s += c;
-        }
+// A character code in a literal string, escaped where PDF needs it: at `p`, which has
+// room for 4 characters; returns the end.
+char* literalCode(char* p, unsigned char code) {
+    if (code == '(' || code == ')' || code == '\\') {
+        *p++ = '\\';
+        *p++ = char(code);
+    } else if (code >= 0x80) {
+        *p++ = '\\';
+        for (const int shift : {6, 3, 0}) *p++ = char('0' + ((code >> shift) & 7));
+    } else {
+        *p++ = char(code);
     }
-    return s + ")";
+    return p;
 }
 
 int capCode(Qt::PenCapStyle cap) { return cap == Qt::RoundCap ? 1 : cap == Qt::SquareCap ? 2 : 0; }
@@ -228,19 +224,20 @@ protected:
 
     double capHeightPerEm() const override { return kCourierCapHeight; }
 
+    // One character code a letter, written straight into the content.
     void writeText(const QString& text, const QTransform& frame, const QString&, double px, double advance) override {
-        std::string codes;
-        for (const QChar ch : text) codes += char(winAnsiCode(ch.unicode()));
-        if (codes.empty() || !(px > 0)) return;
+        if (text.isEmpty() || !(px > 0)) return;
         toBase();
-        const double stretch = advance > 0 ? advance / (kCourierAdvance * px * double(codes.size())) : 1;
+        const double stretch = advance > 0 ? advance / (kCourierAdvance * px * double(text.size())) : 1;
         // Text space stands y upwards on the baseline; the frame's y points down.
         const QTransform tm = QTransform(stretch, 0, 0, -1, 0, 0) * frame;
         content_.put("BT\n/F1 ");
         content_.number(px, kWidthPlaces);
         content_.put(" Tf\n3 Tr\n");
         matrix(tm);
-        content_.put(" Tm\n" + literalString(codes) + " Tj\nET\n");
+        content_.put(" Tm\n(");
+        for (const QChar ch : text) content_.advance(literalCode(content_.room(4), winAnsiCode(ch.unicode())));
+        content_.put(") Tj\nET\n");
     }
 
     void image(const QImage& img, const QTransform& frame) override {

@@ -217,12 +217,15 @@ void VectorEngine::updateState(const QPaintEngineState& state) {
     if (f & DirtyPen) pen_ = state.pen();
     if (f & DirtyBrush) brush_ = state.brush();
     if (f & DirtyOpacity) opacity_ = state.opacity();
-    if (f & (DirtyPen | DirtyOpacity | DirtyTransform)) penLookKnown_ = false;
+    // A pen's stroke depends on the transform only through the scale it gives lengths.
+    if (f & (DirtyPen | DirtyOpacity)) penLookKnown_ = false;
     if (f & DirtyTransform) {
         tf_ = state.transform();
         tfType_ = tf_.type();
         similar_ = keepsShape(tf_);
-        scale_ = std::sqrt(std::fabs(tf_.determinant()));
+        const double scale = std::sqrt(std::fabs(tf_.determinant()));
+        if (scale != scale_) penLookKnown_ = false;
+        scale_ = scale;
     }
     if (f & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) takeClip(state);
 }
