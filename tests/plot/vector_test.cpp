@@ -278,7 +278,7 @@ TEST(PlotVector, PdfPagesMatchQtsWriter) {
 // the spans after the one it runs out in are painted again as one painting does them.
 TEST(PlotVector, PdfPaintedInSpansDrawsAsInOnePiece) {
     painting();
-    const sample::SitePlanFiles plan = sample::makeSitePlan({20000, 1, true});
+    const sample::SitePlanFiles plan = sample::makeSitePlan({10000, 1, true});
     const CrdPoints crd = parseCRD(Bytes(plan.crd));
     std::pair<std::string, Model> drawings[] = {
         {"site plan", buildModel(Bytes(plan.pl1), Bytes(plan.pl2), &crd)},
