@@ -219,12 +219,63 @@ namespace {
 // another even out what the cuts' estimate of their work leaves uneven.
 constexpr std::size_t kSpansPerThread = 4;
 
+// The parts of a page's spans as they come in from the threads that paint them, set into
+// the page in turn (a part painted out of turn waits for those before it) while each
+// spends within the lettering budget one painting would have left it. The first that does
+// not stops the setting in: it and the spans after it must be painted again.
+class PartsInTurn {
+public:
+    PartsInTurn(PdfFile& pdf, std::size_t spans, LetteringBudget full) : pdf_(pdf), parts_(spans), full_(full) {}
+
+    bool stopped() {
+        const std::lock_guard<std::mutex> lock(m_);
+        return stopped_;
+    }
+    // Span i painted into `part` with the whole budget, `left` of it left; `whole`: none of
+    // its lettering was left out.
+    void painted(std::size_t i, std::unique_ptr<PdfFile::Part> part, LetteringBudget left, bool whole) {
+        const std::lock_guard<std::mutex> lock(m_);
+        parts_[i] = {std::move(part), {full_.strokes - left.strokes, full_.chars - left.chars}, whole};
+        while (!stopped_ && next_ < parts_.size() && parts_[next_].part) setInNext();
+    }
+    // The first span not in the page, and the budget one painting has left for it.
+    std::size_t next() const { return next_; }
+    LetteringBudget left() const { return {full_.strokes - spent_.strokes, full_.chars - spent_.chars}; }
+
+private:
+    struct Painted {
+        std::unique_ptr<PdfFile::Part> part;
+        LetteringBudget spent;
+        bool whole = false;
+    };
+
+    void setInNext() {
+        Painted& d = parts_[next_];
+        if (!d.whole || spent_.strokes + d.spent.strokes > full_.strokes || spent_.chars + d.spent.chars > full_.chars) {
+            stopped_ = true;
+            return;
+        }
+        pdf_.append(*d.part);
+        spent_.strokes += d.spent.strokes;
+        spent_.chars += d.spent.chars;
+        d.part.reset();
+        ++next_;
+    }
+
+    PdfFile& pdf_;
+    std::vector<Painted> parts_;
+    const LetteringBudget full_;
+    std::mutex m_;
+    std::size_t next_ = 0;
+    LetteringBudget spent_;   // by the spans in the page
+    bool stopped_ = false;
+};
+
 // The layers of a PDF page painted in spans at once on the crew's threads, each into a
-// part of the page's content, deflated on its thread and set into the page in order as
-// soon as the spans before it are in (only the parts painted out of turn wait). A small
-// page, or one painted while the crew is busy, is painted in one piece. A span that had
-// less lettering budget left in one painting than in its own is painted again, with the
-// rest of the page, as one painting would have painted it.
+// part of the page's content, deflated on its thread and set into the page in order. A
+// small page, or one painted while the crew is busy, is painted in one piece; the spans
+// from one that had less lettering budget left in one painting than in its own on are
+// painted again as one painting paints them.
 void paintLayersInParts(QPainter& p, PdfFile& pdf, const Scene& s, const SurfaceView& view, const StrokeStyle& style,
                         const QRectF& clip) {
     ThreadCrew& crew = ThreadCrew::get();
@@ -236,7 +287,7 @@ void paintLayersInParts(QPainter& p, PdfFile& pdf, const Scene& s, const Surface
     const std::size_t spans = places.size() - 1;
     const LetteringBudget full = letteringBudget(s);
     const QTransform frame = p.transform();
-    const auto paintSpan = [&](PdfFile::Part& part, std::size_t from, std::size_t to, LetteringBudget& budget) {
+    const auto paintSpans = [&](PdfFile::Part& part, std::size_t from, std::size_t to, LetteringBudget& budget) {
         QPainter q(&part.device());
         q.setTransform(frame);
         q.setClipRect(clip);
@@ -244,49 +295,19 @@ void paintLayersInParts(QPainter& p, PdfFile& pdf, const Scene& s, const Surface
         own.textSink = dynamic_cast<SearchableTextSink*>(q.paintEngine());
         return paintLayerSpan(q, s, Qt::black, view, own, places[from], places[to], budget);
     };
-    struct Painted {
-        std::unique_ptr<PdfFile::Part> part;
-        LetteringBudget spent;
-        bool whole = false;
-    };
-    std::vector<Painted> painted(spans);
-    std::mutex m;
-    std::size_t next = 0;          // the first span not yet in the page
-    LetteringBudget spent;         // by the spans in the page
-    bool stopped = false;          // a span must be painted again
-    // Sets the spans painted in turn into the page, while each spends within what one
-    // painting would have left it.
-    const auto setIn = [&] {
-        while (!stopped && next < spans && painted[next].part) {
-            Painted& d = painted[next];
-            if (!d.whole || spent.strokes + d.spent.strokes > full.strokes || spent.chars + d.spent.chars > full.chars) {
-                stopped = true;
-                break;
-            }
-            pdf.append(*d.part);
-            spent.strokes += d.spent.strokes;
-            spent.chars += d.spent.chars;
-            d.part.reset();
-            ++next;
-        }
-    };
+    PartsInTurn inTurn(pdf, spans, full);
     const std::function<void(int)> paintOne = [&](int i) {
-        {
-            const std::lock_guard<std::mutex> lock(m);
-            if (stopped) return;
-        }
+        if (inTurn.stopped()) return;
         auto part = std::make_unique<PdfFile::Part>(pdf);
         LetteringBudget left = full;
-        const bool whole = paintSpan(*part, std::size_t(i), std::size_t(i) + 1, left);
-        const std::lock_guard<std::mutex> lock(m);
-        painted[std::size_t(i)] = {std::move(part), {full.strokes - left.strokes, full.chars - left.chars}, whole};
-        setIn();
+        const bool whole = paintSpans(*part, std::size_t(i), std::size_t(i) + 1, left);
+        inTurn.painted(std::size_t(i), std::move(part), left, whole);
     };
     if (!crew.run(int(spans), paintOne)) return paintLayers(p, s, Qt::black, view, style);
-    if (next == spans) return;
+    if (inTurn.next() == spans) return;
     PdfFile::Part rest(pdf);
-    LetteringBudget left{full.strokes - spent.strokes, full.chars - spent.chars};
-    paintSpan(rest, next, spans, left);
+    LetteringBudget left = inTurn.left();
+    paintSpans(rest, inTurn.next(), spans, left);
     pdf.append(rest);
 }
 
