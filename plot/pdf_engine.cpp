@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <libdeflate.h>
 
 #include "core/memory.h"
+#include "plot/flate.h"
 #include "plot/layout.h"
 #include "plot/vector_engine.h"
 
@@ -29,7 +31,7 @@ constexpr int kFramePlaces = 6;    // the turning and scaling part of a matrix
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
 constexpr double kCourierCapHeight = 0.562;
 constexpr std::size_t kStreamBytes = 1 << 20;   // content deflated this much at a time
-constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's default level
+constexpr int kDeflateLevel = 1;   // images: the fastest; some 15 % larger than zlib's default level
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4, kResources = 5, kFirstFree = 6;
@@ -60,23 +62,19 @@ unsigned char winAnsiCode(char16_t u) {
     return it == kSigns.end() ? '?' : it->second;
 }
 
-// A literal string of the codes, escaped where PDF needs it.
-std::string literalString(const std::string& codes) {
-    std::string s = "(";
-    for (const char c : codes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '(' || c == ')' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (u >= 0x80) {
-            char oct[8];
-            std::snprintf(oct, sizeof oct, "\\%03o", unsigned(u));
-            s += oct;
-        } else {
-            s += c;
-        }
+// A character code in a literal string, escaped where PDF needs it: at `p`, which has
+// room for 4 characters; returns the end.
+char* literalCode(char* p, unsigned char code) {
+    if (code == '(' || code == ')' || code == '\\') {
+        *p++ = '\\';
+        *p++ = char(code);
+    } else if (code >= 0x80) {
+        *p++ = '\\';
+        for (const int shift : {6, 3, 0}) *p++ = char('0' + ((code >> shift) & 7));
+    } else {
+        *p++ = char(code);
     }
-    return s + ")";
+    return p;
 }
 
 int capCode(Qt::PenCapStyle cap) { return cap == Qt::RoundCap ? 1 : cap == Qt::SquareCap ? 2 : 0; }
@@ -91,30 +89,31 @@ public:
         : full_(std::move(full)), buf_(std::make_unique_for_overwrite<char[]>(kStreamBytes)) {
         mapPagesNow(buf_.get(), kStreamBytes);
     }
-    void put(char c) {
-        room(1);
-        buf_[n_++] = c;
-    }
+    void put(char c) { *room(1) = c, ++n_; }
     void put(std::string_view s) {
-        room(s.size());
+        char* at = room(s.size());
         if (s.size() > kStreamBytes) return full_(s.data(), s.size());
-        std::memcpy(buf_.get() + n_, s.data(), s.size());
+        std::memcpy(at, s.data(), s.size());
         n_ += s.size();
     }
-    void number(double v, int places) {
-        room(32);
-        n_ = std::size_t(formatNumber(buf_.get() + n_, v, places) - buf_.get());
+    void number(double v, int places) { advance(formatNumber(room(32), v, places)); }
+    // Where the next `k` bytes go, written there and ended with advance().
+    char* room(std::size_t k) {
+        if (n_ + k > kStreamBytes) flush();
+        return buf_.get() + n_;
     }
+    void advance(const char* end) { n_ = std::size_t(end - buf_.get()); }
     void flush() {
         if (n_ > 0) full_(buf_.get(), n_);
         n_ = 0;
     }
-
-private:
-    void room(std::size_t k) {
-        if (n_ + k > kStreamBytes) flush();
+    // Flushed, and the buffer given back: nothing more is written.
+    void close() {
+        flush();
+        buf_.reset();
     }
 
+private:
     std::function<void(const char*, std::size_t)> full_;
     std::unique_ptr<char[]> buf_;
     std::size_t n_ = 0;
@@ -134,11 +133,232 @@ struct GraphicsState {
     int alpha = -1;   // index of the opacity state in use; -1: opaque, as a page begins
 };
 
-class PdfEngine final : public VectorEngine {
+// Deflated in the zlib wrapper that FlateDecode reads: the size written into `out`, which
+// grows to hold the most the compressor may write.
+std::size_t deflate(libdeflate_compressor* compressor, const void* data, std::size_t size,
+                    std::unique_ptr<std::uint8_t[]>& out, std::size_t& room) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+    if (bound > room) {
+        out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        room = bound;
+    }
+    return libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
+}
+
+// A page's content deflated as plot/flate.h does it: the size written into `out`, which
+// grows to hold the most it may write.
+std::size_t deflateContent(const char* data, std::size_t size, std::unique_ptr<std::uint8_t[]>& out, std::size_t& room) {
+    const std::size_t bound = huffmanDeflateBound(size);
+    if (bound > room) {
+        out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        room = bound;
+    }
+    return huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, out.get());
+}
+
+// A deflated stream of content, in room for the most it could have taken.
+struct DeflatedStream {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+
+// What the content of a page writes: its operators, with the graphics state it last set.
+// A file's page and a part of one painted apart are both written this way; what they share
+// (the opacity states and images, named in the resources of every page) is the file's.
+class PdfContent : public VectorEngine {
+public:
+    explicit PdfContent(int dpi) : dpi_(dpi) {}
+
+protected:
+    // A full buffer of content, to be deflated into a stream of the page.
+    virtual void contentFull(const char* data, std::size_t size) = 0;
+    // The index of the opacity state of these alphas, and the name of an image, in the
+    // resources of the file's pages.
+    virtual int alphaState(int strokeAlpha, int fillAlpha) = 0;
+    virtual int imageName(const QImage& image) = 0;
+
+    void beginShape(const ShapeLook& look) override {
+        toBase();
+        useState(look);
+        paintOp_ = look.stroke && look.fill ? (look.evenOdd ? "B*\n" : "B\n")
+                   : look.stroke           ? "S\n"
+                                           : (look.evenOdd ? "f*\n" : "f\n");
+    }
+    void moveTo(QPointF p) override { point(p, " m\n"); }
+    void lineTo(QPointF p) override { point(p, " l\n"); }
+    void curveTo(QPointF c1, QPointF c2, QPointF p) override {
+        point(c1, " ");
+        point(c2, " ");
+        point(p, " c\n");
+    }
+    void closeSubpath() override { content_.put("h\n"); }
+    void endShape() override { content_.put(paintOp_); }
+
+    // A clip is the page's initial state restored and the new clip set on it.
+    void setClip(const QPainterPath* clip) override {
+        content_.put("Q q\n");
+        gs_ = GraphicsState();
+        baseLost_ = false;
+        if (!clip || clip->isEmpty()) {
+            if (clip) content_.put("0 0 m h W n\n");   // clipped to nothing
+            return;
+        }
+        for (int i = 0; i < clip->elementCount(); ++i) {
+            const QPainterPath::Element& e = clip->elementAt(i);
+            if (e.isMoveTo()) point(QPointF(e.x, e.y), " m\n");
+            else if (e.isLineTo()) point(QPointF(e.x, e.y), " l\n");
+            else if (e.isCurveTo() && i + 2 < clip->elementCount()) {
+                point(QPointF(e.x, e.y), " ");
+                point(QPointF(clip->elementAt(i + 1).x, clip->elementAt(i + 1).y), " ");
+                point(QPointF(clip->elementAt(i + 2).x, clip->elementAt(i + 2).y), " c\n");
+                i += 2;
+            }
+        }
+        content_.put(clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
+    }
+
+    double capHeightPerEm() const override { return kCourierCapHeight; }
+
+    // One character code a letter, written straight into the content.
+    void writeText(const QString& text, const QTransform& frame, const QString&, double px, double advance) override {
+        if (text.isEmpty() || !(px > 0)) return;
+        toBase();
+        const double stretch = advance > 0 ? advance / (kCourierAdvance * px * double(text.size())) : 1;
+        // Text space stands y upwards on the baseline; the frame's y points down.
+        const QTransform tm = QTransform(stretch, 0, 0, -1, 0, 0) * frame;
+        content_.put("BT\n/F1 ");
+        content_.number(px, kWidthPlaces);
+        content_.put(" Tf\n3 Tr\n");
+        matrix(tm);
+        content_.put(" Tm\n(");
+        for (const QChar ch : text) content_.advance(literalCode(content_.room(4), winAnsiCode(ch.unicode())));
+        content_.put(") Tj\nET\n");
+    }
+
+    void image(const QImage& img, const QTransform& frame) override {
+        const int name = imageName(img);
+        toBase();
+        // Image space has its first row at the top of the unit square, y upwards.
+        content_.put("q\n");
+        matrix(QTransform(1, 0, 0, -1, 0, 1) * frame);
+        content_.put(" cm\n/Im" + std::to_string(name) + " Do\nQ\n");
+    }
+
+    // What other content (a part painted apart) has set since: the page's initial state is
+    // brought back before anything more is drawn, and the clip set again.
+    void stateLost() {
+        gs_ = GraphicsState();
+        baseLost_ = true;
+        clipLost();
+    }
+
+    // The page's content begins in its initial state.
+    void pageBegun() {
+        gs_ = GraphicsState();
+        baseLost_ = false;
+    }
+
+    int dpi_;
+    ContentBuffer content_{[this](const char* data, std::size_t size) { contentFull(data, size); }};
+
+private:
+    void toBase() {
+        if (!baseLost_) return;
+        content_.put("Q q\n");
+        baseLost_ = false;
+    }
+
+    // "x y" and the operator `op` (at most 4 characters), written in place.
+    void point(QPointF p, std::string_view op) {
+        char* e = formatInteger(content_.room(64), toSteps(p.x() * kFine, 0));
+        *e++ = ' ';
+        e = formatInteger(e, toSteps(p.y() * kFine, 0));
+        for (const char c : op) *e++ = c;
+        content_.advance(e);
+    }
+    // A matrix onto the device, written onto the content's steps.
+    void matrix(const QTransform& onDevice) {
+        const QTransform t = onDevice * QTransform::fromScale(kFine, kFine);
+        for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
+            content_.number(v, kFramePlaces);
+            content_.put(' ');
+        }
+        content_.number(t.dx(), 0);
+        content_.put(' ');
+        content_.number(t.dy(), 0);
+    }
+    void colour(QRgb c, const char* op) {
+        content_.number(qRed(c) / 255.0, kColourPlaces);
+        content_.put(' ');
+        content_.number(qGreen(c) / 255.0, kColourPlaces);
+        content_.put(' ');
+        content_.number(qBlue(c) / 255.0, kColourPlaces);
+        content_.put(op);
+    }
+
+    // Writes the operators that set what differs from the state in the content.
+    void useState(const ShapeLook& look) {
+        const int strokeAlpha = look.stroke ? look.strokeColour.alpha() : 255;
+        const int fillAlpha = look.fill ? look.fillColour.alpha() : 255;
+        const int alpha = strokeAlpha == 255 && fillAlpha == 255 ? -1 : alphaState(strokeAlpha, fillAlpha);
+        if (alpha != gs_.alpha) {
+            content_.put("/GA" + std::to_string(alpha < 0 ? alphaState(255, 255) : alpha) + " gs\n");
+            gs_.alpha = alpha;
+        }
+        if (look.fill) {
+            const QRgb c = look.fillColour.rgb();
+            if (!gs_.fillSet || gs_.fill != c) colour(c, " rg\n"), gs_.fill = c, gs_.fillSet = true;
+        }
+        if (!look.stroke) return;
+        const QRgb c = look.strokeColour.rgb();
+        if (!gs_.strokeSet || gs_.stroke != c) colour(c, " RG\n"), gs_.stroke = c, gs_.strokeSet = true;
+        if (gs_.width != look.width) {
+            content_.number(look.width * kFine, kWidthPlaces);
+            content_.put(" w\n");
+            gs_.width = look.width;
+        }
+        if (gs_.cap != capCode(look.cap)) {
+            gs_.cap = capCode(look.cap);
+            content_.put(std::to_string(gs_.cap) + " J\n");
+        }
+        if (gs_.join != joinCode(look.join)) {
+            gs_.join = joinCode(look.join);
+            content_.put(std::to_string(gs_.join) + " j\n");
+        }
+        const double miter = std::max(1.0, look.miterLimit);
+        if (look.join == Qt::MiterJoin && gs_.miter != miter) {
+            content_.number(miter, kWidthPlaces);
+            content_.put(" M\n");
+            gs_.miter = miter;
+        }
+        if (!gs_.dashSet || gs_.dashes != look.dashes || gs_.dashOffset != look.dashOffset) {
+            content_.put('[');
+            for (std::size_t i = 0; i < look.dashes.size(); ++i) {
+                if (i > 0) content_.put(' ');
+                content_.number(look.dashes[i] * kFine, kWidthPlaces);
+            }
+            content_.put("] ");
+            content_.number(look.dashOffset * kFine, kWidthPlaces);
+            content_.put(" d\n");
+            gs_.dashes = look.dashes;
+            gs_.dashOffset = look.dashOffset;
+            gs_.dashSet = true;
+        }
+    }
+
+    GraphicsState gs_;
+    bool baseLost_ = false;   // other content may have set any state since this last wrote
+    const char* paintOp_ = "S\n";
+};
+
+// A part of a page painted apart: its content deflated as it fills, kept until the file
+// sets it into the page.
+class PdfPartEngine;
+
+class PdfEngine final : public PdfContent {
 public:
     PdfEngine(int dpi, const QString& title, const QString& creator)
-        : dpi_(dpi), title_(title), creator_(creator),
-          compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {}
+        : PdfContent(dpi), title_(title), creator_(creator), compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {}
     ~PdfEngine() override { libdeflate_free_compressor(compressor_); }
 
     QByteArray bytes() const { return done_ ? bytes_ : QByteArray(); }
@@ -154,6 +374,32 @@ public:
         heightIn_ = heightIn;
         beginPage();
         clipLost();
+    }
+
+    // Sets deflated streams of content into the page after what it holds so far; what the
+    // page draws next begins again from its initial state.
+    void appendStreams(const std::vector<DeflatedStream>& streams) {
+        const std::lock_guard<std::mutex> lock(shared_);
+        content_.flush();
+        for (const DeflatedStream& s : streams) {
+            const int number = newObject();
+            writeStream(number, " /Filter /FlateDecode", s.bytes.get(), s.size);
+            pageStreams_.push_back(number);
+        }
+        stateLost();
+    }
+
+    int sharedAlphaState(int strokeAlpha, int fillAlpha) {
+        const std::lock_guard<std::mutex> lock(shared_);
+        const std::pair<int, int> key{strokeAlpha, fillAlpha};
+        for (std::size_t i = 0; i < alphas_.size(); ++i)
+            if (alphas_[i] == key) return int(i);
+        alphas_.push_back(key);
+        return int(alphas_.size() - 1);
+    }
+    int sharedImageName(const QImage& image) {
+        const std::lock_guard<std::mutex> lock(shared_);
+        return writeImage(image);
     }
 
 protected:
@@ -179,69 +425,14 @@ protected:
         return true;
     }
 
-    void beginShape(const ShapeLook& look) override {
-        useState(look);
-        paintOp_ = look.stroke && look.fill ? (look.evenOdd ? "B*\n" : "B\n")
-                   : look.stroke           ? "S\n"
-                                           : (look.evenOdd ? "f*\n" : "f\n");
+    void contentFull(const char* data, std::size_t size) override {
+        const int number = newObject();
+        const std::size_t n = deflateContent(data, size, deflated_, deflatedSize_);
+        writeStream(number, " /Filter /FlateDecode", deflated_.get(), n);
+        pageStreams_.push_back(number);
     }
-    void moveTo(QPointF p) override { point(p, " m\n"); }
-    void lineTo(QPointF p) override { point(p, " l\n"); }
-    void curveTo(QPointF c1, QPointF c2, QPointF p) override {
-        point(c1, " ");
-        point(c2, " ");
-        point(p, " c\n");
-    }
-    void closeSubpath() override { content_.put("h\n"); }
-    void endShape() override {
-        content_.put(paintOp_);
-    }
-
-    // A clip is the page's initial state restored and the new clip set on it.
-    void setClip(const QPainterPath* clip) override {
-        content_.put("Q q\n");
-        gs_ = GraphicsState();
-        if (!clip || clip->isEmpty()) {
-            if (clip) content_.put("0 0 m h W n\n");   // clipped to nothing
-            return;
-        }
-        for (int i = 0; i < clip->elementCount(); ++i) {
-            const QPainterPath::Element& e = clip->elementAt(i);
-            if (e.isMoveTo()) point(QPointF(e.x, e.y), " m\n");
-            else if (e.isLineTo()) point(QPointF(e.x, e.y), " l\n");
-            else if (e.isCurveTo() && i + 2 < clip->elementCount()) {
-                point(QPointF(e.x, e.y), " ");
-                point(QPointF(clip->elementAt(i + 1).x, clip->elementAt(i + 1).y), " ");
-                point(QPointF(clip->elementAt(i + 2).x, clip->elementAt(i + 2).y), " c\n");
-                i += 2;
-            }
-        }
-        content_.put(clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n");
-    }
-
-    double capHeightPerEm() const override { return kCourierCapHeight; }
-
-    void writeText(const QString& text, const QTransform& frame, const QString&, double px, double advance) override {
-        std::string codes;
-        for (const QChar ch : text) codes += char(winAnsiCode(ch.unicode()));
-        if (codes.empty() || !(px > 0)) return;
-        const double stretch = advance > 0 ? advance / (kCourierAdvance * px * double(codes.size())) : 1;
-        // Text space stands y upwards on the baseline; the frame's y points down.
-        const QTransform tm = QTransform(stretch, 0, 0, -1, 0, 0) * frame;
-        content_.put("BT\n/F1 ");
-        content_.number(px, kWidthPlaces);
-        content_.put(" Tf\n3 Tr\n");
-        matrix(tm);
-        content_.put(" Tm\n" + literalString(codes) + " Tj\nET\n");
-    }
-
-    void image(const QImage& img, const QTransform& frame) override {
-        const int name = writeImage(img);
-        // Image space has its first row at the top of the unit square, y upwards.
-        content_.put("q\n");
-        matrix(QTransform(1, 0, 0, -1, 0, 1) * frame);
-        content_.put(" cm\n/Im" + std::to_string(name) + " Do\nQ\n");
-    }
+    int alphaState(int strokeAlpha, int fillAlpha) override { return sharedAlphaState(strokeAlpha, fillAlpha); }
+    int imageName(const QImage& image) override { return sharedImageName(image); }
 
 private:
     int newObject() {
@@ -265,20 +456,13 @@ private:
         out_->put(reinterpret_cast<const char*>(data), size);
         out_->put("\nendstream\nendobj\n");
     }
-    // Deflated in the zlib wrapper that FlateDecode reads.
     void writeFlateStream(int number, const std::string& dict, const void* data, std::size_t size) {
-        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
-        if (bound > deflatedSize_) {
-            deflated_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-            deflatedSize_ = bound;
-        }
-        const std::size_t n = libdeflate_zlib_compress(compressor_, data, size, deflated_.get(), bound);
+        const std::size_t n = deflate(compressor_, data, size, deflated_, deflatedSize_);
         writeStream(number, dict + " /Filter /FlateDecode", deflated_.get(), n);
     }
 
     void beginPage() {
         pageStreams_.clear();
-        gs_ = GraphicsState();
         // The content's steps to points, the page's top-left corner at the origin, y downwards.
         const double k = kPointsPerInch / dpi_ / kFine;
         content_.number(k, kFramePlaces);
@@ -287,13 +471,7 @@ private:
         content_.put(" 0 ");
         content_.number(heightIn_ * kPointsPerInch, 3);
         content_.put(" cm\nq\n");
-    }
-
-    // A full buffer of the page's content, deflated into a stream of the page.
-    void streamContent(const char* data, std::size_t size) {
-        const int number = newObject();
-        writeFlateStream(number, "", data, size);
-        pageStreams_.push_back(number);
+        pageBegun();
     }
 
     void endPage() {
@@ -383,95 +561,7 @@ private:
         return int(images_.size() - 1);
     }
 
-    // "x y" and the operator `op` (at most 4 characters), in one append.
-    void point(QPointF p, std::string_view op) {
-        char buf[64];
-        char* e = formatNumber(buf, p.x() * kFine, 0);
-        *e++ = ' ';
-        e = formatNumber(e, p.y() * kFine, 0);
-        for (const char c : op) *e++ = c;
-        content_.put(std::string_view(buf, std::size_t(e - buf)));
-    }
-    // A matrix onto the device, written onto the content's steps.
-    void matrix(const QTransform& onDevice) {
-        const QTransform t = onDevice * QTransform::fromScale(kFine, kFine);
-        for (const double v : {t.m11(), t.m12(), t.m21(), t.m22()}) {
-            content_.number(v, kFramePlaces);
-            content_.put(' ');
-        }
-        content_.number(t.dx(), 0);
-        content_.put(' ');
-        content_.number(t.dy(), 0);
-    }
-    void colour(QRgb c, const char* op) {
-        content_.number(qRed(c) / 255.0, kColourPlaces);
-        content_.put(' ');
-        content_.number(qGreen(c) / 255.0, kColourPlaces);
-        content_.put(' ');
-        content_.number(qBlue(c) / 255.0, kColourPlaces);
-        content_.put(op);
-    }
-
-    // Writes the operators that set what differs from the state in the content.
-    void useState(const ShapeLook& look) {
-        const int strokeAlpha = look.stroke ? look.strokeColour.alpha() : 255;
-        const int fillAlpha = look.fill ? look.fillColour.alpha() : 255;
-        const int alpha = strokeAlpha == 255 && fillAlpha == 255 ? -1 : alphaState(strokeAlpha, fillAlpha);
-        if (alpha != gs_.alpha) {
-            content_.put("/GA" + std::to_string(alpha < 0 ? alphaState(255, 255) : alpha) + " gs\n");
-            gs_.alpha = alpha;
-        }
-        if (look.fill) {
-            const QRgb c = look.fillColour.rgb();
-            if (!gs_.fillSet || gs_.fill != c) colour(c, " rg\n"), gs_.fill = c, gs_.fillSet = true;
-        }
-        if (!look.stroke) return;
-        const QRgb c = look.strokeColour.rgb();
-        if (!gs_.strokeSet || gs_.stroke != c) colour(c, " RG\n"), gs_.stroke = c, gs_.strokeSet = true;
-        if (gs_.width != look.width) {
-            content_.number(look.width * kFine, kWidthPlaces);
-            content_.put(" w\n");
-            gs_.width = look.width;
-        }
-        if (gs_.cap != capCode(look.cap)) {
-            gs_.cap = capCode(look.cap);
-            content_.put(std::to_string(gs_.cap) + " J\n");
-        }
-        if (gs_.join != joinCode(look.join)) {
-            gs_.join = joinCode(look.join);
-            content_.put(std::to_string(gs_.join) + " j\n");
-        }
-        const double miter = std::max(1.0, look.miterLimit);
-        if (look.join == Qt::MiterJoin && gs_.miter != miter) {
-            content_.number(miter, kWidthPlaces);
-            content_.put(" M\n");
-            gs_.miter = miter;
-        }
-        if (!gs_.dashSet || gs_.dashes != look.dashes || gs_.dashOffset != look.dashOffset) {
-            content_.put('[');
-            for (std::size_t i = 0; i < look.dashes.size(); ++i) {
-                if (i > 0) content_.put(' ');
-                content_.number(look.dashes[i] * kFine, kWidthPlaces);
-            }
-            content_.put("] ");
-            content_.number(look.dashOffset * kFine, kWidthPlaces);
-            content_.put(" d\n");
-            gs_.dashes = look.dashes;
-            gs_.dashOffset = look.dashOffset;
-            gs_.dashSet = true;
-        }
-    }
-
-    int alphaState(int strokeAlpha, int fillAlpha) {
-        const std::pair<int, int> key{strokeAlpha, fillAlpha};
-        for (std::size_t i = 0; i < alphas_.size(); ++i)
-            if (alphas_[i] == key) return int(i);
-        alphas_.push_back(key);
-        return int(alphas_.size() - 1);
-    }
-
     double widthIn_ = 1, heightIn_ = 1;
-    int dpi_;
     QString title_, creator_;
     libdeflate_compressor* compressor_;
     QByteArray bytes_;
@@ -480,11 +570,42 @@ private:
     std::vector<std::size_t> offsets_;   // of each object by its number; 0 is the free head
     std::vector<int> pageObjects_, pageStreams_, images_;
     std::vector<std::pair<int, int>> alphas_;   // opacity states: stroke and fill alpha
-    ContentBuffer content_{[this](const char* data, std::size_t size) { streamContent(data, size); }};
+    std::mutex shared_;   // what parts painted on other threads share: the above
     std::unique_ptr<std::uint8_t[]> deflated_;
     std::size_t deflatedSize_ = 0;
-    GraphicsState gs_;
-    const char* paintOp_ = "S\n";
+};
+
+class PdfPartEngine final : public PdfContent {
+public:
+    explicit PdfPartEngine(PdfEngine& file, int dpi) : PdfContent(dpi), file_(file) {}
+
+    const std::vector<DeflatedStream>& streams() const { return streams_; }
+
+protected:
+    // The part begins in whatever state the content before it left.
+    bool beginFile() override {
+        streams_.clear();
+        stateLost();
+        return true;
+    }
+    // Only the deflated streams are kept while the part waits to be set into the page.
+    bool endFile() override {
+        content_.close();
+        return true;
+    }
+    void contentFull(const char* data, std::size_t size) override {
+        // Deflated straight into memory of its own: what it leaves unwritten of its room is
+        // never touched.
+        DeflatedStream stream{std::make_unique_for_overwrite<std::uint8_t[]>(huffmanDeflateBound(size)), 0};
+        stream.size = huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, stream.bytes.get());
+        streams_.push_back(std::move(stream));
+    }
+    int alphaState(int strokeAlpha, int fillAlpha) override { return file_.sharedAlphaState(strokeAlpha, fillAlpha); }
+    int imageName(const QImage& image) override { return file_.sharedImageName(image); }
+
+private:
+    PdfEngine& file_;
+    std::vector<DeflatedStream> streams_;
 };
 
 }  // namespace
@@ -515,5 +636,21 @@ void PdfFile::newPage(double widthIn, double heightIn) {
 }
 
 QByteArray PdfFile::bytes() const { return parts_->engine.bytes(); }
+
+struct PdfFile::Part::Parts {
+    Parts(PdfFile& file)
+        : engine(file.parts_->engine, file.parts_->dpi),
+          device(engine, file.parts_->device.widthUnits(), file.parts_->device.heightUnits(), file.parts_->dpi) {}
+    PdfPartEngine engine;
+    VectorDevice device;
+};
+
+PdfFile::Part::Part(PdfFile& file) : parts_(std::make_unique<Parts>(file)) {}
+
+PdfFile::Part::~Part() = default;
+
+QPaintDevice& PdfFile::Part::device() { return parts_->device; }
+
+void PdfFile::append(const Part& part) { parts_->engine.appendStreams(part.parts_->engine.streams()); }
 
 }  // namespace dl

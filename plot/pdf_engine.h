@@ -30,6 +30,27 @@ public:
     // The file, once painted (empty before).
     QByteArray bytes() const;
 
+    // A stretch of the page being painted, painted apart (on any thread, while the page's
+    // own painter waits) on a device of the page's size, and set into the page by
+    // append(). It begins in the page's own initial state and its clip, whatever the
+    // content before it set, and is deflated as it is painted.
+    class Part {
+    public:
+        explicit Part(PdfFile& file);
+        ~Part();
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+        QPaintDevice& device();
+
+    private:
+        friend class PdfFile;
+        struct Parts;
+        std::unique_ptr<Parts> parts_;
+    };
+    // Sets a part, its painter ended, into the page after what the page holds so far; the
+    // page's own painting goes on after it as before. Parts may be appended from any thread.
+    void append(const Part& part);
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <numbers>
 
@@ -13,6 +14,7 @@
 #include <QPageSize>
 #include <QPaintEngine>
 
+#include "core/thread_crew.h"
 #include "core/version.h"
 #include "export/dxf.h"
 #include "plot/drawn_box.h"
@@ -210,19 +212,127 @@ PlotLayout layoutFor(const Scene& s, const PlotRequest& request, const PlotConte
     return l;
 }
 
-void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
-                   bool searchable, bool gatherStrokes) {
+namespace {
+
+// Spans of a page's painting for each thread that paints them: spans taken one after
+// another even out what the cuts' estimate of their work leaves uneven.
+constexpr std::size_t kSpansPerThread = 4;
+
+// The parts of a page's spans as they come in from the threads that paint them, set into
+// the page in turn (a part painted out of turn waits for those before it) while each
+// spends within the lettering budget one painting would have left it. The first that does
+// not stops the setting in: it and the spans after it must be painted again.
+class PartsInTurn {
+public:
+    PartsInTurn(PdfFile& pdf, std::size_t spans, LetteringBudget full) : pdf_(pdf), parts_(spans), full_(full) {}
+
+    bool stopped() {
+        const std::lock_guard<std::mutex> lock(m_);
+        return stopped_;
+    }
+    // Span i painted into `part` with the whole budget, `left` of it left; `whole`: none of
+    // its lettering was left out.
+    void painted(std::size_t i, std::unique_ptr<PdfFile::Part> part, LetteringBudget left, bool whole) {
+        const std::lock_guard<std::mutex> lock(m_);
+        parts_[i] = {std::move(part), {full_.strokes - left.strokes, full_.chars - left.chars}, whole};
+        while (!stopped_ && next_ < parts_.size() && parts_[next_].part) setInNext();
+    }
+    // The first span not in the page, and the budget one painting has left for it.
+    std::size_t next() const { return next_; }
+    LetteringBudget left() const { return {full_.strokes - spent_.strokes, full_.chars - spent_.chars}; }
+
+private:
+    struct Painted {
+        std::unique_ptr<PdfFile::Part> part;
+        LetteringBudget spent;
+        bool whole = false;
+    };
+
+    void setInNext() {
+        Painted& d = parts_[next_];
+        if (!d.whole || spent_.strokes + d.spent.strokes > full_.strokes || spent_.chars + d.spent.chars > full_.chars) {
+            stopped_ = true;
+            return;
+        }
+        pdf_.append(*d.part);
+        spent_.strokes += d.spent.strokes;
+        spent_.chars += d.spent.chars;
+        d.part.reset();
+        ++next_;
+    }
+
+    PdfFile& pdf_;
+    std::vector<Painted> parts_;
+    const LetteringBudget full_;
+    std::mutex m_;
+    std::size_t next_ = 0;
+    LetteringBudget spent_;   // by the spans in the page
+    bool stopped_ = false;
+};
+
+// The layers of a PDF page painted in spans at once on the crew's threads, each into a
+// part of the page's content, deflated on its thread and set into the page in order. A
+// small page, or one painted while the crew is busy, is painted in one piece; the spans
+// from one that had less lettering budget left in one painting than in its own on are
+// painted again as one painting paints them.
+void paintLayersInParts(QPainter& p, PdfFile& pdf, const Scene& s, const SurfaceView& view, const StrokeStyle& style,
+                        const QRectF& clip) {
+    ThreadCrew& crew = ThreadCrew::get();
+    const std::vector<LayerPlace> cuts = layerCuts(s, view, style, kSpansPerThread * std::size_t(crew.size()));
+    if (cuts.empty()) return paintLayers(p, s, Qt::black, view, style);
+    std::vector<LayerPlace> places{LayerPlace{}};
+    places.insert(places.end(), cuts.begin(), cuts.end());
+    places.push_back({s.byLayer.size(), 0});
+    const std::size_t spans = places.size() - 1;
+    const LetteringBudget full = letteringBudget(s);
+    const QTransform frame = p.transform();
+    const auto paintSpans = [&](PdfFile::Part& part, std::size_t from, std::size_t to, LetteringBudget& budget) {
+        QPainter q(&part.device());
+        q.setTransform(frame);
+        q.setClipRect(clip);
+        StrokeStyle own = style;   // the part takes its own searchable text
+        own.textSink = dynamic_cast<SearchableTextSink*>(q.paintEngine());
+        return paintLayerSpan(q, s, Qt::black, view, own, places[from], places[to], budget);
+    };
+    PartsInTurn inTurn(pdf, spans, full);
+    const std::function<void(int)> paintOne = [&](int i) {
+        if (inTurn.stopped()) return;
+        auto part = std::make_unique<PdfFile::Part>(pdf);
+        LetteringBudget left = full;
+        const bool whole = paintSpans(*part, std::size_t(i), std::size_t(i) + 1, left);
+        inTurn.painted(std::size_t(i), std::move(part), left, whole);
+    };
+    if (!crew.run(int(spans), paintOne)) return paintLayers(p, s, Qt::black, view, style);
+    if (inTurn.next() == spans) return;
+    PdfFile::Part rest(pdf);
+    LetteringBudget left = inTurn.left();
+    paintSpans(rest, inTurn.next(), spans, left);
+    pdf.append(rest);
+}
+
+// A page as paintPlotPage paints it; on a PDF file of the plot's own, its layers in parts.
+void paintPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
+               bool searchable, bool gatherStrokes, PdfFile* pdf) {
     const Scene& s = *job.scene;
     const SurfaceView view{page.centre, QPointF(page.at.x * dpi, page.at.y * dpi), page.inchesPerFoot * dpi,
                            page.turn * 180 / std::numbers::pi, seenOnPage(page)};
+    const QRectF paper(0, 0, page.paperW * dpi, page.paperH * dpi);
     p.save();
-    p.setClipRect(QRectF(0, 0, page.paperW * dpi, page.paperH * dpi));
+    p.setClipRect(paper);
     StrokeStyle style = paperStyle(s, look, dpi, searchable, gatherStrokes);
     // The plot's own file writers take the searchable text as it is, unlaid-out.
     style.textSink = dynamic_cast<SearchableTextSink*>(p.paintEngine());
-    paintLayers(p, s, Qt::black, view, style);
+    if (pdf) paintLayersInParts(p, *pdf, s, view, style, paper);
+    else paintLayers(p, s, Qt::black, view, style);
     p.restore();
     paintTileLabel(p, job, page, dpi);
+}
+
+}  // namespace
+
+void paintPlotPage(QPainter& p, const PlotJob& job, const PlotPage& page, const PlotLook& look, double dpi,
+                   bool searchable, bool gatherStrokes) {
+    paintPage(p, job, page, look, dpi, searchable, gatherStrokes, nullptr);
 }
 
 QPageLayout plotPageLayout(const PlotPage& page) {
@@ -236,10 +346,10 @@ namespace {
 
 // Every page of every job on a device that takes pages one after another: `sizeFirst`
 // sizes the device for the first page before painting begins, `next` ends a page and
-// begins the next, sized for the page given.
+// begins the next, sized for the page given. `pdf`: the device is that file's.
 bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&)>& sizeFirst,
                   const std::function<void(const PlotPage&)>& next, const std::vector<PlotJob>& jobs,
-                  const PlotLook& look, const PageProgress& progress) {
+                  const PlotLook& look, const PageProgress& progress, PdfFile* pdf = nullptr) {
     const PlotPage* first = nullptr;
     for (const PlotJob& job : jobs)
         if (!job.layout.pages.empty()) {
@@ -256,7 +366,7 @@ bool paintPageRun(QPaintDevice& device, const std::function<void(const PlotPage&
     for (const PlotJob& job : jobs)
         for (const PlotPage& page : job.layout.pages) {
             if (done > 0) next(page);
-            paintPlotPage(p, job, page, look, dpi, true);
+            paintPage(p, job, page, look, dpi, true, false, pdf);
             ++done;
             if (progress && !progress(done, total)) {
                 p.end();
@@ -320,7 +430,7 @@ QByteArray plotPdf(const std::vector<PlotJob>& jobs, const PlotLook& look, const
     PdfFile pdf(int(kPdfDpi), title, QStringLiteral("Draftlens ") + QString::fromLatin1(kVersion));
     const bool painted = paintPageRun(
         pdf.device(), [&](const PlotPage& page) { pdf.setFirstPage(page.paperW, page.paperH); },
-        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress);
+        [&](const PlotPage& page) { pdf.newPage(page.paperW, page.paperH); }, jobs, look, progress, &pdf);
     return painted ? pdf.bytes() : QByteArray();
 }
 

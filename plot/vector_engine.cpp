@@ -1,7 +1,6 @@
 #include "plot/vector_engine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -18,30 +17,85 @@
 namespace dl {
 
 namespace {
-constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// "00" to "99": integers are written two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+int digitCount(unsigned long long n) {
+    int d = 1;
+    for (; n >= 10000; n /= 10000) d += 4;
+    return d + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
-// Rounded half away from zero, without a call into the maths library: this runs for
-// every coordinate of a plot.
-long long toSteps(double v, int decimals) {
-    if (std::isnan(v)) v = 0;
-    v = std::clamp(v, -1e9, 1e9) * kScale[std::clamp(decimals, 0, 6)];
-    const auto n = static_cast<long long>(v);   // towards zero
-    const double rest = v - static_cast<double>(n);
-    return n + (rest >= 0.5) - (rest <= -0.5);
+// The digits of n at p; returns the end.
+char* writeDigits(char* p, unsigned long long n) {
+    const int len = digitCount(n);
+    char* at = p + len;
+    while (n >= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) std::memcpy(at - 2, kDigitPairs + 2 * n, 2);
+    else at[-1] = char('0' + n);
+    return p + len;
+}
+
+// Two digits of n < 100, and four of n < 10000 (with leading zeros).
+void twoDigits(char* p, unsigned n) { std::memcpy(p, kDigitPairs + 2 * n, 2); }
+void fourDigits(char* p, unsigned n) {
+    twoDigits(p, n / 100);
+    twoDigits(p + 2, n % 100);
+}
+
+// n < 10000 without leading zeros.
+char* upToFourDigits(char* p, unsigned n) {
+    if (n < 100) {
+        if (n < 10) {
+            *p = char('0' + n);
+            return p + 1;
+        }
+        twoDigits(p, n);
+        return p + 2;
+    }
+    if (n < 1000) {
+        *p = char('0' + n / 100);
+        twoDigits(p + 1, n % 100);
+        return p + 3;
+    }
+    fourDigits(p, n);
+    return p + 4;
+}
+
+}  // namespace
+
+// The coordinates of a plot have up to six digits: those are written without a loop.
+char* formatInteger(char* p, long long n) {
+    unsigned long long u = static_cast<unsigned long long>(n);
+    if (n < 0) *p++ = '-', u = 0ull - u;
+    if (u < 10000) return upToFourDigits(p, unsigned(u));
+    if (u < 100000000) {
+        p = upToFourDigits(p, unsigned(u / 10000));
+        fourDigits(p, unsigned(u % 10000));
+        return p + 4;
+    }
+    return writeDigits(p, u);
 }
 
 char* formatSteps(char* p, long long n, int decimals) {
     int frac = std::clamp(decimals, 0, 6);   // the last `frac` digits of n follow the decimal point
     while (frac > 0 && n % 10 == 0) n /= 10, --frac;
-    if (frac == 0) return std::to_chars(p, p + 24, n).ptr;
+    if (frac == 0) return formatInteger(p, n);
     if (n == 0) {
         *p++ = '0';
         return p;
     }
     if (n < 0) *p++ = '-', n = -n;
     char digits[24];
-    const int len = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const int len = int(writeDigits(digits, static_cast<unsigned long long>(n)) - digits);
     const int whole = len - frac;
     if (whole > 0) {
         std::memcpy(p, digits, std::size_t(whole));
@@ -65,6 +119,7 @@ void ByteSink::put(const char* s, std::size_t len) {
     if (len > kSize - n_) {
         flush();
         if (len > kSize) {
+            mapAhead(out_.size() + qsizetype(len));
             out_.append(s, qsizetype(len));
             return;
         }
@@ -77,7 +132,7 @@ void ByteSink::put(const char* s) { put(s, std::strlen(s)); }
 
 void ByteSink::integer(long long v) {
     if (kSize - n_ < 24) flush();
-    n_ = std::size_t(std::to_chars(buf_ + n_, buf_ + kSize, v).ptr - buf_);
+    n_ = std::size_t(formatInteger(buf_ + n_, v) - buf_);
 }
 
 void ByteSink::flush() {
@@ -117,6 +172,20 @@ bool keepsShape(const QTransform& t) {
     return (std::fabs(a - d) <= tol && std::fabs(b + c) <= tol) || (std::fabs(a + d) <= tol && std::fabs(b - c) <= tol);
 }
 
+// A point taken through a transform of the type given, reckoned as QTransform::map
+// reckons it (the same roundings), without a call into Qt for each point.
+[[gnu::always_inline]] inline QPointF mapped(const QTransform& t, QTransform::TransformationType type, QPointF p) {
+    switch (type) {
+        case QTransform::TxNone: return p;
+        case QTransform::TxTranslate: return {p.x() + t.dx(), p.y() + t.dy()};
+        case QTransform::TxScale: return {t.m11() * p.x() + t.dx(), t.m22() * p.y() + t.dy()};
+        case QTransform::TxRotate:
+        case QTransform::TxShear:
+            return {t.m11() * p.x() + t.m21() * p.y() + t.dx(), t.m12() * p.x() + t.m22() * p.y() + t.dy()};
+        default: return t.map(p);
+    }
+}
+
 QColor withOpacity(QColor c, double opacity) {
     if (opacity < 1) c.setAlphaF(float(c.alphaF() * opacity));
     return c;
@@ -130,6 +199,8 @@ bool VectorEngine::begin(QPaintDevice*) {
     pen_ = QPen();
     brush_ = QBrush();
     tf_ = QTransform();
+    tfType_ = QTransform::TxNone;
+    penLookKnown_ = false;
     opacity_ = 1;
     similar_ = true;
     scale_ = 1;
@@ -146,10 +217,15 @@ void VectorEngine::updateState(const QPaintEngineState& state) {
     if (f & DirtyPen) pen_ = state.pen();
     if (f & DirtyBrush) brush_ = state.brush();
     if (f & DirtyOpacity) opacity_ = state.opacity();
+    // A pen's stroke depends on the transform only through the scale it gives lengths.
+    if (f & (DirtyPen | DirtyOpacity)) penLookKnown_ = false;
     if (f & DirtyTransform) {
         tf_ = state.transform();
+        tfType_ = tf_.type();
         similar_ = keepsShape(tf_);
-        scale_ = std::sqrt(std::fabs(tf_.determinant()));
+        const double scale = std::sqrt(std::fabs(tf_.determinant()));
+        if (scale != scale_) penLookKnown_ = false;
+        scale_ = scale;
     }
     if (f & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) takeClip(state);
 }
@@ -207,6 +283,15 @@ bool VectorEngine::strokeLook(ShapeLook& look) const {
     return true;
 }
 
+const ShapeLook* VectorEngine::penStroke() {
+    if (!penLookKnown_) {
+        penLook_ = ShapeLook();
+        penLeavesMark_ = strokeLook(penLook_);
+        penLookKnown_ = true;
+    }
+    return penLeavesMark_ ? &penLook_ : nullptr;
+}
+
 bool VectorEngine::fillLook(ShapeLook& look) const {
     if (brush_.style() == Qt::NoBrush) return false;
     const QColor c = withOpacity(brush_.color(), opacity_);
@@ -222,10 +307,10 @@ void VectorEngine::emitPath(const QPainterPath& path, const QTransform& tf, cons
     const int n = path.elementCount();
     if (n == 0) return;
     beginShape(look);
-    const bool plain = tf.type() == QTransform::TxNone;
+    const QTransform::TransformationType type = tf.type();
     const auto at = [&](int i) {
         const QPainterPath::Element& e = path.elementAt(i);
-        return plain ? QPointF(e.x, e.y) : tf.map(QPointF(e.x, e.y));
+        return mapped(tf, type, QPointF(e.x, e.y));
     };
     int start = 0;
     const auto endSubpath = [&](int last) {
@@ -259,9 +344,8 @@ void VectorEngine::emitPath(const QPainterPath& path, const QTransform& tf, cons
 
 void VectorEngine::emitPolygon(const QPointF* points, int count, bool closed, const ShapeLook& look) {
     beginShape(look);
-    const bool plain = tf_.type() == QTransform::TxNone;
     for (int i = 0; i < count; ++i) {
-        const QPointF p = plain ? points[i] : tf_.map(points[i]);
+        const QPointF p = mapped(tf_, tfType_, points[i]);
         if (i == 0) moveTo(p);
         else lineTo(p);
     }
@@ -289,8 +373,12 @@ void VectorEngine::paintPath(const QPainterPath& path, bool allowFill) {
         emitPath(stroker.createStroke(path), tf_, ink);
         return;
     }
+    if (!fill) {
+        if (const ShapeLook* stroke = penStroke()) emitPath(path, tf_, *stroke);
+        return;
+    }
     strokeLook(look);
-    if (look.stroke || look.fill) emitPath(path, tf_, look);
+    emitPath(path, tf_, look);
 }
 
 void VectorEngine::drawPath(const QPainterPath& path) {
@@ -311,14 +399,17 @@ void VectorEngine::drawPolygon(const QPointF* points, int count, PolygonDrawMode
     }
     syncClip();
     ShapeLook look;
-    if (!polyline && fillLook(look)) look.evenOdd = mode == OddEvenMode;
+    if (polyline || !fillLook(look)) {
+        if (const ShapeLook* stroke = penStroke()) emitPolygon(points, count, !polyline, *stroke);
+        return;
+    }
+    look.evenOdd = mode == OddEvenMode;
     strokeLook(look);
-    if (look.stroke || look.fill) emitPolygon(points, count, !polyline, look);
+    emitPolygon(points, count, !polyline, look);
 }
 
 void VectorEngine::drawLines(const QLineF* lines, int count) {
     if (count < 1) return;
-    ShapeLook look;
     if (!similar_ && !pen_.isCosmetic()) {
         QPainterPath path;
         for (int i = 0; i < count; ++i) {
@@ -328,11 +419,12 @@ void VectorEngine::drawLines(const QLineF* lines, int count) {
         return paintPath(path, false);
     }
     syncClip();
-    if (!strokeLook(look)) return;
-    beginShape(look);
+    const ShapeLook* stroke = penStroke();
+    if (!stroke) return;
+    beginShape(*stroke);
     for (int i = 0; i < count; ++i) {
-        moveTo(tf_.map(lines[i].p1()));
-        lineTo(tf_.map(lines[i].p2()));
+        moveTo(mapped(tf_, tfType_, lines[i].p1()));
+        lineTo(mapped(tf_, tfType_, lines[i].p2()));
     }
     endShape();
 }

@@ -9,6 +9,8 @@
 // large drawing costs little more than its DXF.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,8 +44,19 @@ inline void appendNumber(std::string& s, double v, int decimals) {
 }
 
 // `v` in steps of 10^-decimals (held as formatNumber holds it), and such a count written.
-long long toSteps(double v, int decimals);
+// Rounded half away from zero, without a call into the maths library: this runs for every
+// coordinate of a plot.
+inline long long toSteps(double v, int decimals) {
+    constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (std::isnan(v)) v = 0;
+    v = std::clamp(v, -1e9, 1e9) * kScale[std::clamp(decimals, 0, 6)];
+    const auto n = static_cast<long long>(v);   // towards zero
+    const double rest = v - static_cast<double>(n);
+    return n + (rest >= 0.5) - (rest <= -0.5);
+}
 char* formatSteps(char* p, long long steps, int decimals);
+// A whole number written at `p` (room for 21 characters); returns the end.
+char* formatInteger(char* p, long long n);
 
 // A buffer of the bytes of a file being written, appended to in small pieces. The file's
 // array is reserved large at first: the memory is the system's to map only as it is
@@ -162,6 +175,7 @@ protected:
 
 private:
     bool strokeLook(ShapeLook& look) const;
+    const ShapeLook* penStroke();
     bool fillLook(ShapeLook& look) const;
     void emitPath(const QPainterPath& path, const QTransform& tf, const ShapeLook& look);
     void emitPolygon(const QPointF* points, int count, bool closed, const ShapeLook& look);
@@ -172,7 +186,12 @@ private:
     QPen pen_;
     QBrush brush_;
     QTransform tf_;
+    QTransform::TransformationType tfType_ = QTransform::TxNone;
     double opacity_ = 1;
+    // The pen's stroke as penStroke() last worked it out, until the pen, the opacity or the
+    // transform changes: most draw calls of a plot come with the pen of the one before.
+    ShapeLook penLook_;
+    bool penLookKnown_ = false, penLeavesMark_ = false;
     bool similar_ = true;       // tf_ keeps shapes (turns, mirrors and scales alike both ways)
     double scale_ = 1;          // how tf_ scales lengths, when similar
     std::optional<QPainterPath> clip_;          // in device units
@@ -188,6 +207,8 @@ public:
         : engine_(engine), width_(width), height_(height), dpi_(dpi) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
     void setSize(double width, double height) { width_ = width, height_ = height; }
+    double widthUnits() const { return width_; }
+    double heightUnits() const { return height_; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

@@ -153,6 +153,7 @@ struct PaintRun {
     // What lettering may still spend in this picture: glyph strokes drawn, and characters
     // set in the text layer. Once either runs out, no more of that kind is added.
     std::size_t strokesLeft, layerCharsLeft;
+    bool shortOfBudget = false;   // some lettering was left out for want of either
 
     // Screen pixels per foot: what the size thresholds are stated in.
     double pxPerFoot() const { return vp.view.k / style.unit; }
@@ -252,6 +253,7 @@ struct PaintRun {
         const std::size_t n = strokeCount(text, font);
         if (n > strokesLeft) {
             strokesLeft = 0;
+            shortOfBudget = true;
             return false;
         }
         strokesLeft -= n;
@@ -272,8 +274,10 @@ struct PaintRun {
     }
 
     void grid(const QColor& colour);
-    void layers();
-    void visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach);
+    void layers() { layers({}, {s.byLayer.size(), 0}); }
+    void layers(LayerPlace from, LayerPlace to);
+    void visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach,
+                         std::size_t begin, std::size_t end);
     void entity(const Entity& e);
     void addToRun(const QLineF& seg, const QList<qreal>& dash);
     void flushLines();
@@ -335,10 +339,13 @@ void PaintRun::grid(const QColor& grid) {
     p.strokePath(path, pen);
 }
 
-void PaintRun::layers() {
-    for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi) {
+void PaintRun::layers(LayerPlace from, LayerPlace to) {
+    for (std::size_t gi = from.group; gi < s.byLayer.size() && (gi < to.group || (gi == to.group && to.index > 0));
+         ++gi) {
         const LayerGroup& g = s.byLayer[gi];
         if (!layerShown(s, g.layer)) continue;
+        const std::size_t begin = gi == from.group ? std::min(from.index, g.ents.size()) : 0;
+        const std::size_t end = gi == to.group ? std::min(to.index, g.ents.size()) : g.ents.size();
         const auto layerInk = style.layerInk.find(g.layer);
         const QColor inkNow = layerInk == style.layerInk.end() ? baseInk : layerInk->second;
         if (inkNow != ink) ink = inkNow, penSet = false;
@@ -349,20 +356,21 @@ void PaintRun::layers() {
         // together without it is measured here.
         const bool noted = s.reach.size() == s.byLayer.size() && s.reach[gi].size() == g.ents.size();
         if (opt.cull && noted) {
-            visibleInChunks(g.ents, s.reach[gi]);
+            visibleInChunks(g.ents, s.reach[gi], begin, end);
         } else {
-            for (const Entity* e : g.ents)
-                if (!opt.cull || !outside(entityReach(*e))) entity(*e);
+            for (std::size_t i = begin; i < end; ++i)
+                if (!opt.cull || !outside(entityReach(*g.ents[i]))) entity(*g.ents[i]);
         }
         flushLines();
         flushGathered();
     }
 }
 
-void PaintRun::visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach) {
+void PaintRun::visibleInChunks(const std::vector<const Entity*>& ents, const std::vector<EntityReach>& reach,
+                               std::size_t from, std::size_t to) {
     std::array<const Entity*, kCullChunk> seen;
-    for (std::size_t begin = 0; begin < ents.size(); begin += kCullChunk) {
-        const std::size_t end = std::min(ents.size(), begin + kCullChunk);
+    for (std::size_t begin = from; begin < to; begin += kCullChunk) {
+        const std::size_t end = std::min(to, begin + kCullChunk);
         std::size_t n = 0;
         for (std::size_t j = begin; j < end; ++j)
             if (!outside(reach[j])) seen[n++] = ents[j];
@@ -442,9 +450,12 @@ void PaintRun::arc(const Arc& a) {
     strokePath(path, lineWidth, solid());
 }
 
+// Whether a text has a height to be drawn at: none that is finite is left out of the DXF too.
+bool hasHeight(const Text& t, double k) { return std::isfinite(t.h) && t.h * k > 0; }
+
 void PaintRun::text(const Entity& e, const Text& t) {
     const double height = t.h * vp.view.k;   // device units
-    if (!std::isfinite(t.h) || !(height > 0)) return;   // no finite height: left out of the DXF too
+    if (!hasHeight(t, vp.view.k)) return;
     if (t.h * pxPerFoot() >= style.textMinPx) {
         const std::string shown = withDegreeSigns(t.s);
         const char font = t.f.value_or('s');
@@ -468,6 +479,7 @@ void PaintRun::textLayer(const Entity& e) {
         const std::string shown = withDegreeSigns(t.s);
         if (shown.size() > layerCharsLeft) {
             layerCharsLeft = 0;
+            shortOfBudget = true;
             return;
         }
         layerCharsLeft -= shown.size();
@@ -502,12 +514,19 @@ void PaintRun::searchable(const std::string& shown, double height, char font) {
     markerFontSet = false;
 }
 
+// The library figure an insert is drawn as, at `k` device units per foot; none where it
+// is drawn as a marker (a name the library lacks, or too small a figure).
+const SymbolEntry* figureOf(const Insert& i, double k, const StrokeStyle& style) {
+    const SymbolEntry* entry = findSymbol(i.name);
+    return entry && !(i.scaleX() * k <= style.symbolMinPx * style.unit) ? entry : nullptr;
+}
+
 void PaintRun::insert(const Entity& e, const Insert& i) {
     const double q = i.scaleX() * vp.view.k;   // device units per symbol unit
-    const SymbolEntry* entry = findSymbol(i.name);
+    const SymbolEntry* entry = figureOf(i, vp.view.k, style);
     // In the stage frame, turned counter-clockwise on the screen by the insert's rotation.
     const QTransform frame = QTransform().translate(sx(i.x), sy(i.y)).rotate(-i.rotation());
-    if (!entry || q <= style.symbolMinPx * style.unit) {
+    if (!entry) {
         // The marker is measured in screen pixels, whatever the device.
         return marker(i, QTransform(frame).scale(style.unit, style.unit), namesShown());
     }
@@ -755,18 +774,110 @@ const QFont& markerFont() {
 }
 
 void paintLayers(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style) {
-    if (!s.model) return;
+    LetteringBudget budget = letteringBudget(s);
+    paintLayerSpan(p, s, ink, v, style, {}, {s.byLayer.size(), 0}, budget);
+}
+
+LetteringBudget letteringBudget(const Scene& s) {
+    const std::size_t strokes = s.model ? letteringStrokeBudget(*s.model) : 0;
+    return {strokes, strokes};
+}
+
+bool paintLayerSpan(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style,
+                    LayerPlace from, LayerPlace to, LetteringBudget& budget) {
+    if (!s.model) return true;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     // The stage of this run has its origin at `centre` (a zero-sized stage), placed at
     // `at` and turned there.
     PaintRun run(p, s, ink, PaintOptions{}, Viewport{ViewTf{v.centre.x, v.centre.y, v.k}, 0, 0, 0}, style);
+    run.strokesLeft = budget.strokes;
+    run.layerCharsLeft = budget.chars;
     run.turned = QTransform().translate(v.at.x(), v.at.y()).rotate(-v.turnDeg) * p.transform();
     run.setCullBox(v.seen);
     p.setTransform(run.turned);
-    run.layers();
+    run.layers(from, to);
     p.restore();
+    budget = {run.strokesLeft, run.layerCharsLeft};
+    return !run.shortOfBudget;
+}
+
+namespace {
+
+// The share of a picture's painting an entity of each kind takes, in lines: what the
+// spans of a painting are balanced by.
+double paintingWork(const Entity& e) {
+    constexpr double kWork[] = {1, 3, 7, 3, 50};   // line, polyline, text, arc, insert
+    static_assert(std::variant_size_v<decltype(Entity::g)> == std::size(kWork));
+    return kWork[e.g.index()];
+}
+
+// A span is worth a painter of its own from this much work on (about a millisecond).
+constexpr double kLeastSpanWork = 8000;
+
+}  // namespace
+
+std::vector<LayerPlace> layerCuts(const Scene& s, const SurfaceView& v, const StrokeStyle& style, std::size_t spans) {
+    if (!s.model || style.gatherStrokes || spans < 2) return {};
+    // The work of the visible entities, from a sample of them in painting order: the
+    // work done up to each sampled place.
+    struct Sample {
+        LayerPlace at;
+        double workBefore;
+    };
+    std::size_t count = 0;
+    for (const LayerGroup& g : s.byLayer)
+        if (layerShown(s, g.layer)) count += g.ents.size();
+    constexpr std::size_t kSamples = 8192;
+    const std::size_t stride = std::max<std::size_t>(1, count / kSamples);
+    const WorldBox& box = v.seen;
+    std::vector<Sample> samples;
+    double work = 0;
+    std::size_t skip = 0;   // entities to pass over before the next sample
+    for (std::size_t gi = 0; gi < s.byLayer.size(); ++gi) {
+        const LayerGroup& g = s.byLayer[gi];
+        if (!layerShown(s, g.layer)) continue;
+        const bool noted = gi < s.reach.size() && s.reach[gi].size() == g.ents.size();
+        std::size_t i = skip;
+        for (; i < g.ents.size(); i += stride) {
+            if (noted) {
+                const EntityReach& r = s.reach[gi][i];
+                if (r.x1 < box.x0 || r.x0 > box.x1 || r.y1 < box.y0 || r.y0 > box.y1) continue;
+            }
+            samples.push_back({{gi, i}, work});
+            work += paintingWork(*g.ents[i]) * double(stride);
+        }
+        skip = i - g.ents.size();
+    }
+    spans = std::min<std::size_t>(spans, std::size_t(work / kLeastSpanWork));
+    std::vector<LayerPlace> cuts;
+    // Each cut goes at the first place from its share of the work on where a span may
+    // begin: a layer's start, a library figure (its lines are drawn apart from the lines
+    // before it) or, where lettering is also set as text, a text.
+    const auto beginsSpan = [&](LayerPlace at) {
+        if (at.index == 0) return true;
+        const Entity& e = *s.byLayer[at.group].ents[at.index];
+        if (const Insert* i = std::get_if<Insert>(&e.g)) return figureOf(*i, v.k, style) != nullptr;
+        const Text* t = std::get_if<Text>(&e.g);
+        return t && style.searchableText && hasHeight(*t, v.k);
+    };
+    const auto after = [](LayerPlace a, LayerPlace b) {
+        return a.group != b.group ? a.group > b.group : a.index > b.index;
+    };
+    std::size_t at = 0;
+    for (std::size_t k = 1; k < spans; ++k) {
+        const double share = work * double(k) / double(spans);
+        while (at < samples.size() && samples[at].workBefore < share) ++at;
+        if (at == samples.size()) break;
+        LayerPlace cut = samples[at].at;
+        if (!cuts.empty() && !after(cut, cuts.back())) continue;
+        while (cut.group < s.byLayer.size() && !beginsSpan(cut))
+            if (++cut.index == s.byLayer[cut.group].ents.size()) cut = {cut.group + 1, 0};
+        if (cut.group >= s.byLayer.size()) break;
+        if (cuts.empty() ? after(cut, LayerPlace{}) : after(cut, cuts.back())) cuts.push_back(cut);
+    }
+    return cuts;
 }
 
 }  // namespace dl

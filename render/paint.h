@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QList>
 #include <QPainter>
@@ -100,5 +101,33 @@ struct SurfaceView {
 // Paints the visible layers of the scene (no grid, nothing cleared) onto the painter's
 // device. The painter's state is as it was when this returns.
 void paintLayers(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style);
+
+// A place in the order the layers are painted in: before entity `index` of the scene's
+// layer group `group` (the end of the painting: group == the number of groups).
+struct LayerPlace {
+    std::size_t group = 0, index = 0;
+    bool operator==(const LayerPlace&) const = default;
+};
+
+// What one picture's lettering may spend (letteringStrokeBudget): glyph strokes drawn, and
+// characters set as searchable text. Once either runs out, no more of that kind is added.
+struct LetteringBudget {
+    std::size_t strokes = 0, chars = 0;
+};
+LetteringBudget letteringBudget(const Scene& s);
+
+// Places where the painting of paintLayers may be cut into consecutive spans painted
+// apart (at once, on painters of their own), in order, about `spans` spans of equal work,
+// fewer for a small picture (none: paint it in one piece). A span begins where the
+// painting has nothing waiting to be drawn (a layer's first entity, or lettering, which
+// draws the lines gathered before it), so that spans painted one after another with
+// their lettering's budget passed on draw exactly what one painting does. None where
+// strokes are gathered by layer.
+std::vector<LayerPlace> layerCuts(const Scene& s, const SurfaceView& v, const StrokeStyle& style, std::size_t spans);
+
+// Paints the span [from, to) of paintLayers' painting, its lettering spending from `budget`
+// (what is left is left there). False when some lettering was left out for want of it.
+bool paintLayerSpan(QPainter& p, const Scene& s, const QColor& ink, const SurfaceView& v, const StrokeStyle& style,
+                    LayerPlace from, LayerPlace to, LetteringBudget& budget);
 
 }  // namespace dl

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,12 +23,14 @@
 #include <QSvgGenerator>
 #include <QSvgRenderer>
 
+#include "core/thread_crew.h"
 #include "core/version.h"
 #include "plot/pdf_engine.h"
 #include "plot/render.h"
 #include "plot/svg_engine.h"
 #include "render/style.h"
 #include "tests/export/test_drawings.h"
+#include "tools/dev/sample/site_plan.h"
 
 namespace dl {
 namespace {
@@ -265,6 +268,41 @@ TEST(PlotVector, PdfPagesMatchQtsWriter) {
             }
             EXPECT_EQ(pdfFacts(ours, "ours"), pdfFacts(qt, "qt"));
         }
+    }
+}
+
+// A large page is painted in spans at once, each into content streams of its own that
+// begin in the page's initial state, with what lettering may still spend passed on. Painted
+// while the painting crew is busy, the same page is painted in one piece: the two draw and
+// read the same, pen by pen and dash by dash, and so does lettering past its budget, where
+// the spans after the one it runs out in are painted again as one painting does them.
+TEST(PlotVector, PdfPaintedInSpansDrawsAsInOnePiece) {
+    painting();
+    const sample::SitePlanFiles plan = sample::makeSitePlan({10000, 1, true});
+    const CrdPoints crd = parseCRD(Bytes(plan.crd));
+    std::pair<std::string, Model> drawings[] = {
+        {"site plan", buildModel(Bytes(plan.pl1), Bytes(plan.pl2), &crd)},
+        {"lettering past its budget", buildModel(Bytes(fx::glyphBombPl1(4000)), Bytes(fx::glyphBombPool().b), nullptr)},
+    };
+    PlotLook colour;
+    colour.color = true;
+    for (auto& [name, model] : drawings) {
+        SCOPED_TRACE(name);
+        const Scene s = sceneOf(std::move(model), {false, true});
+        const std::vector<PlotJob> jobs = {jobOf(s, "letter", {PlotScale::Fit, 0}, false)};
+        const QByteArray spans = plotPdf(jobs, colour, "TEST");
+        QByteArray whole;
+        const std::function<void(int)> busy = [&](int) { whole = plotPdf(jobs, colour, "TEST"); };
+        ASSERT_TRUE(ThreadCrew::get().run(1, busy));
+        // The page's content is in more streams when painted in spans.
+        EXPECT_GT(spans.count("endstream"), whole.count("endstream"));
+        const QImage a = pdfPixels(spans, 1, 100, "spans", false), b = pdfPixels(whole, 1, 100, "whole", false);
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(a == b);
+        EXPECT_GT(compare(a, a).dark, 0.002);   // not blank
+        const std::string path = written(spans, "spans.pdf");
+        EXPECT_EQ(outputOf("pdftotext " + path + " - 2>&1"), outputOf("pdftotext " + written(whole, "whole.pdf") + " - 2>&1"));
+        EXPECT_EQ(outputOf("pdftoppm -r 10 " + path + " 2>&1 >/dev/null"), "");   // read without complaint
     }
 }
 
