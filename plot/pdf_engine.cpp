@@ -15,7 +15,6 @@
 #include <libdeflate.h>
 
 #include "core/memory.h"
-#include "plot/flate.h"
 #include "plot/layout.h"
 #include "plot/vector_engine.h"
 
@@ -31,7 +30,7 @@ constexpr int kFramePlaces = 6;    // the turning and scaling part of a matrix
 constexpr double kCourierAdvance = 0.6;   // every letter of Courier is 600/1000 of its size wide
 constexpr double kCourierCapHeight = 0.562;
 constexpr std::size_t kStreamBytes = 1 << 20;   // content deflated this much at a time
-constexpr int kDeflateLevel = 1;   // images: the fastest; some 15 % larger than zlib's default level
+constexpr int kDeflateLevel = 1;   // the fastest; some 15 % larger than zlib's default level
 
 // Objects of fixed numbers; what the pages hold is numbered from kFirstFree on.
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kFont = 4, kResources = 5, kFirstFree = 6;
@@ -145,16 +144,12 @@ std::size_t deflate(libdeflate_compressor* compressor, const void* data, std::si
     return libdeflate_zlib_compress(compressor, data, size, out.get(), bound);
 }
 
-// A page's content deflated as plot/flate.h does it: the size written into `out`, which
-// grows to hold the most it may write.
-std::size_t deflateContent(const char* data, std::size_t size, std::unique_ptr<std::uint8_t[]>& out, std::size_t& room) {
-    const std::size_t bound = huffmanDeflateBound(size);
-    if (bound > room) {
-        out = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-        room = bound;
-    }
-    return huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, out.get());
-}
+// A compressor of its own for each engine: the parts of a page are deflated on threads of
+// their own.
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
 
 // A deflated stream of content, in room for the most it could have taken.
 struct DeflatedStream {
@@ -427,7 +422,7 @@ protected:
 
     void contentFull(const char* data, std::size_t size) override {
         const int number = newObject();
-        const std::size_t n = deflateContent(data, size, deflated_, deflatedSize_);
+        const std::size_t n = deflate(compressor_, data, size, deflated_, deflatedSize_);
         writeStream(number, " /Filter /FlateDecode", deflated_.get(), n);
         pageStreams_.push_back(number);
     }
@@ -577,7 +572,8 @@ private:
 
 class PdfPartEngine final : public PdfContent {
 public:
-    explicit PdfPartEngine(PdfEngine& file, int dpi) : PdfContent(dpi), file_(file) {}
+    explicit PdfPartEngine(PdfEngine& file, int dpi)
+        : PdfContent(dpi), file_(file), compressor_(libdeflate_alloc_compressor(kDeflateLevel)) {}
 
     const std::vector<DeflatedStream>& streams() const { return streams_; }
 
@@ -586,7 +582,7 @@ protected:
     bool beginFile() override {
         streams_.clear();
         stateLost();
-        return true;
+        return compressor_ != nullptr;
     }
     // Only the deflated streams are kept while the part waits to be set into the page.
     bool endFile() override {
@@ -596,8 +592,9 @@ protected:
     void contentFull(const char* data, std::size_t size) override {
         // Deflated straight into memory of its own: what it leaves unwritten of its room is
         // never touched.
-        DeflatedStream stream{std::make_unique_for_overwrite<std::uint8_t[]>(huffmanDeflateBound(size)), 0};
-        stream.size = huffmanDeflate(reinterpret_cast<const std::uint8_t*>(data), size, stream.bytes.get());
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), size);
+        DeflatedStream stream{std::make_unique_for_overwrite<std::uint8_t[]>(bound), 0};
+        stream.size = libdeflate_zlib_compress(compressor_.get(), data, size, stream.bytes.get(), bound);
         streams_.push_back(std::move(stream));
     }
     int alphaState(int strokeAlpha, int fillAlpha) override { return file_.sharedAlphaState(strokeAlpha, fillAlpha); }
@@ -605,6 +602,7 @@ protected:
 
 private:
     PdfEngine& file_;
+    Compressor compressor_;
     std::vector<DeflatedStream> streams_;
 };
 

@@ -34,7 +34,7 @@ fs::path freshDir(const char* name) {
 }
 
 // A feature of a kind with a value of its type in every field: text, 7 or 1.5.
-Feature feature(LayerKind k, std::vector<Pt> pts, bool circular = false) {
+Feature filledFeature(LayerKind k, std::vector<Pt> pts, bool circular = false) {
     Feature f;
     f.kind = k;
     f.pts = std::move(pts);
@@ -54,7 +54,7 @@ Feature arc(Pt c, double r, double a1, double a2) {
         const double a = deg * std::numbers::pi / 180;
         return Pt{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     };
-    return feature(LayerKind::Curves, {at(a1), at((a1 + a2) / 2), at(a2)}, true);
+    return filledFeature(LayerKind::Curves, {at(a1), at((a1 + a2) / 2), at(a2)}, true);
 }
 
 struct Datasets {
@@ -126,12 +126,12 @@ TEST(GeoPackage, GdalReadsEveryLayerFieldAndFeatureOfItWithoutComplaint) {
     const Pt o{708000.25, 546000.5};
     // Symbols are left empty, points hold one feature.
     const std::vector<Feature> written = {
-        feature(LayerKind::Lines, {o, {o.x + 100, o.y}, {o.x + 100, o.y + 50}}),
-        feature(LayerKind::Lines, {{o.x, o.y + 10}, {o.x + 5, o.y + 10}}),
+        filledFeature(LayerKind::Lines, {o, {o.x + 100, o.y}, {o.x + 100, o.y + 50}}),
+        filledFeature(LayerKind::Lines, {{o.x, o.y + 10}, {o.x + 5, o.y + 10}}),
         arc({o.x + 50, o.y + 50}, 40, 0, 90),
-        feature(LayerKind::Texts, {{o.x + 1, o.y + 2}}),
-        feature(LayerKind::Texts, {{o.x + 3, o.y + 4}}),
-        feature(LayerKind::Points, {{o.x + 5, o.y + 5}}),
+        filledFeature(LayerKind::Texts, {{o.x + 1, o.y + 2}}),
+        filledFeature(LayerKind::Texts, {{o.x + 3, o.y + 4}}),
+        filledFeature(LayerKind::Points, {{o.x + 5, o.y + 5}}),
     };
     const fs::path path = dir / "site.gpkg";
     const auto format = gisFormatOf(path.string(), err);
@@ -206,13 +206,13 @@ TEST(GeoPackage, SpatialFilterThroughTheIndexFindsWhatABoxTestFinds) {
     for (int i = 0; i < 6000; ++i) {
         const Pt a{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25};
         const double length = next(160) * 0.25;
-        written.push_back(feature(LayerKind::Lines, {a, next(2) ? Pt{a.x + length, a.y} : Pt{a.x, a.y + length}}));
-        if (i % 3 == 0) written.push_back(feature(LayerKind::Points, {{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25}}));
+        written.push_back(filledFeature(LayerKind::Lines, {a, next(2) ? Pt{a.x + length, a.y} : Pt{a.x, a.y + length}}));
+        if (i % 3 == 0) written.push_back(filledFeature(LayerKind::Points, {{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25}}));
     }
     // Points just inside the first window below, whose nearest 32-bit floats (a sixteenth
     // of a foot apart here) lie just outside it: the index must round its boxes outward.
     for (const Pt p : {Pt{100.085, 200}, Pt{400.04, 200}, Pt{250, 100.085}, Pt{250, 300.04}})
-        written.push_back(feature(LayerKind::Points, {{o.x + p.x, o.y + p.y}}));
+        written.push_back(filledFeature(LayerKind::Points, {{o.x + p.x, o.y + p.y}}));
     // An arc whose bulge reaches past its three points: its east end lies at x + 100.
     const Pt c{o.x + 5000, o.y + 1000};
     written.push_back(arc(c, 100, -60, 120));
