@@ -45,7 +45,7 @@ if [ -z "$gen" ]; then
   quietly cmake --build "$gen" "$jobs" --target gen-sample make-fixture draftlens-convert
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_UNITY_BUILD=ON -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
+      -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 -DDRAFTLENS_FUZZ=ON -DDRAFTLENS_VIEWER=OFF -DDRAFTLENS_TESTS=OFF -DDRAFTLENS_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^ *dl_fuzz_target(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt tests/fuzz/*.cmake 2>/dev/null)
