@@ -17,6 +17,13 @@ DrawingLoss lossOf(const Model& m, const std::vector<Entity>& list) {
     return loss;
 }
 
+std::string recordsLost(const Model& m) {
+    if (m.ents.empty()) return "";
+    DrawingLoss loss = lossOf(m, m.ents);
+    loss.leftOut = 0;
+    return lossText(loss);
+}
+
 std::string lossText(const DrawingLoss& o) {
     const auto records = [](long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
     std::vector<std::string> parts;

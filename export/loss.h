@@ -26,6 +26,10 @@ DrawingLoss lossOf(const Model& m, const std::vector<Entity>& list);
 // give; 3 records could not be read; the PL1 file stops short".
 std::string lossText(const DrawingLoss& loss);
 
+// What a drawing lost on the way in, as outputs other than DXF tell it (they read every
+// value the DXF leaves out): lossText of its model, or "" for a whole or empty drawing.
+std::string recordsLost(const Model& m);
+
 // A DXF that verified is still not a good copy of a drawing that gave nothing to draw
 // (`Empty`) or lost records on the way (`Damaged`).
 enum class DrawingVerdict { Ok, Empty, Damaged };

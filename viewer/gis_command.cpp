@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include "export/loss.h"
 #include "gis/gis_output.h"
 #include "gis/prj.h"
 #include "viewer/canvas.h"
@@ -141,6 +142,7 @@ struct GisPlace::ExportJob {
     std::vector<SurveyPoint> points;
     gis::GisOptions options;
     QString out;
+    std::string lost;   // what the drawing lost on the way in, said beside the result
 };
 
 void GisPlace::exportGis(const DesktopHost& host, std::function<void(const QString&)> written) {
@@ -171,18 +173,21 @@ void GisPlace::startExport(const QString& chosen, std::function<void(const QStri
     job->options.control = control_;
     job->options.accuracyMetres = remembered_.gisAccuracy();
     job->out = out;
+    job->lost = recordsLost(*s.model);
     exporting_ = true;
     viewer_.setMsg(QStringLiteral("writing %1\u2026").arg(QFileInfo(chosen).fileName()));
     if (exporter_.joinable()) exporter_.join();
     exporter_ = std::thread([this, job, written = std::move(written)] {
         const gis::GisDrawing drawing{job->name, &job->model, job->crs, job->points};
         auto r = std::make_shared<gis::GisResult>(gis::writeGisOutput(utf8(job->out), {drawing}, job->options));
-        QMetaObject::invokeMethod(this, [this, r, out = job->out, written] { exportFinished(*r, out, written); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, r, out = job->out, lost = job->lost, written] { exportFinished(*r, out, lost, written); },
+            Qt::QueuedConnection);
     });
 }
 
-void GisPlace::exportFinished(const gis::GisResult& r, const QString& out, const std::function<void(const QString&)>& written) {
+void GisPlace::exportFinished(const gis::GisResult& r, const QString& out, const std::string& lost,
+                              const std::function<void(const QString&)>& written) {
     exporting_ = false;
     if (r.status == gis::GisResult::Status::Refused) {
         viewer_.setMsg(msgNotSaved(out, QString::fromStdString(r.message)));
@@ -190,6 +195,8 @@ void GisPlace::exportFinished(const gis::GisResult& r, const QString& out, const
     }
     QString line = QString::fromStdString(r.message);
     if (!r.issues.empty()) line += QStringLiteral(" \u2014 ") + QString::fromStdString(r.issues.front());
+    // Written whole from a drawing that is not: said, as the DXF export says it.
+    else if (!lost.empty()) line += QStringLiteral(", but incomplete: ") + QString::fromStdString(lost);
     viewer_.setMsg(line);
     if (written) written(out);
 }

@@ -76,7 +76,8 @@ private:
     struct ExportJob;
     void setCrs(std::optional<gis::Crs> c);
     void startExport(const QString& chosen, std::function<void(const QString&)> written);
-    void exportFinished(const gis::GisResult& r, const QString& out, const std::function<void(const QString&)>& written);
+    void exportFinished(const gis::GisResult& r, const QString& out, const std::string& lost,
+                        const std::function<void(const QString&)>& written);
 
     Viewer& viewer_;
     Canvas& canvas_;

@@ -250,6 +250,22 @@ class GisCli(unittest.TestCase):
                 self.assertIn(stem + ": not written \u2014 the drawing holds nothing to draw", r.stderr)
                 self.assertNothingWritten(out)
 
+    def test_a_drawing_that_lost_records_is_written_and_called_incomplete(self):
+        # The sample's PL1 cut off after some records: what stands is written and read back,
+        # stderr says what was lost, and the exit status is the one its DXF would give.
+        with open(self.f("SITEPLAN")[1], "rb") as f:   # SITEPLAN.PL1
+            head = f.read(6000)
+        with open(os.path.join(self.inp, "CUTGIS.PL1"), "wb") as f:
+            f.write(head)
+        shutil.copyfile(self.f("SITEPLAN")[2], os.path.join(self.inp, "CUTGIS.PL2"))
+        out = self.o("cut.gpkg")
+        r = self.gis(out, stem="CUTGIS")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("CUTGIS: incomplete \u2014 ", r.stderr)
+        self.assertIn("the PL1 file stops short", r.stderr)
+        self.assertIn("; verified", r.stdout)
+        self.assertTrue(os.path.exists(out))
+
     def test_refusals_leave_nothing(self):
         env = dict(os.environ, PROJ_DATA=self.bare_proj, PROJ_LIB=self.bare_proj)
         cases = [

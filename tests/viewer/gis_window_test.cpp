@@ -41,7 +41,8 @@ constexpr double kPyprojLon = -81.999866076, kPyprojLat = 31.501429922;
 QByteArray bytesOf(const fx::Buf& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 // LOT.PL1, LOT.PL2 and LOT.CRD in `dir`; the paths, CRD first.
-QStringList writeLot(const QString& dir) {
+// The lot; with `unplaced`, a fifth line to a point that neither file gives.
+QStringList writeLot(const QString& dir, bool unplaced = false) {
     const double corners[4][2] = {{kE0, kN0}, {kE0 + 300, kN0}, {kE0 + 300, kN0 + 200.75}, {kE0, kN0 + 200.75}};
     fx::Pl2Builder pl2(5);
     std::vector<fx::CrdRecord> crd;
@@ -52,6 +53,7 @@ QStringList writeLot(const QString& dir) {
         crd.push_back({std::to_string(i + 1), corners[i][1], corners[i][0], 250, "IP"});
         pl1.add(1, fx::refLineRec(std::uint16_t(i + 1), std::uint16_t((i + 1) % 4 + 1)));
     }
+    if (unplaced) pl1.add(1, fx::refLineRec(1, 9));
     const QStringList paths = {dir + "/LOT.CRD", dir + "/LOT.PL1", dir + "/LOT.PL2"};
     writeFile(paths[0], bytesOf(fx::crdFile(crd)));
     writeFile(paths[1], bytesOf(pl1.build()));
@@ -286,6 +288,18 @@ void GisWindowTest::exportGisSaysWhatWasWritten() {
              QStringList({"gpkg", "shp", "geojson", "kml"}));
     QCOMPARE(QFileInfo(desk.dialogNames.last()).fileName(), QStringLiteral("LOT.gpkg"));
     QCOMPARE(win.w.remembered().folder(DialogFolder::Gis), tmp_.filePath("c"));
+
+    // A drawing that lost a record is written as it stands, and not called whole.
+    QDir().mkpath(tmp_.filePath("d"));
+    Window lost(desk, writeLot(tmp_.filePath("d"), true));
+    lost.w.gisPlace()->choose(gis::parseCrs("EPSG:2239", err), "EPSG:2239");
+    desk.chosen = tmp_.filePath("d/lot.gpkg");
+    lost.w.exportGis();
+    QTRY_VERIFY_WITH_TIMEOUT(!lost.w.gisPlace()->exporting(), 60000);
+    QVERIFY2(lost.w.statusText().endsWith("; verified, but incomplete: 1 record needs points the PL2 and CRD files do "
+                                          "not give"),
+             qPrintable(lost.w.statusText()));
+    QVERIFY(QFileInfo::exists(*desk.chosen));
 }
 
 DL_WIDGET_TEST(GisWindowTest)

@@ -199,7 +199,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     std::vector<Model> models;
     models.reserve(in->drawings.size());
     std::vector<gis::GisDrawing> drawings;
-    bool failed = false;
+    bool failed = false, incomplete = false;
     for (const DrawingFiles& d : in->drawings) {
         try {
             models.push_back(buildModel(pl1Of(*in, d), pl2Of(*in, d), crd));
@@ -213,6 +213,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             failed = true;
             continue;
         }
+        if (sayWhatWasLost(d.stem, models.back())) incomplete = true;
         gis::GisDrawing g{d.stem, &models.back(), given, points};
         if (const auto prj = args.crs ? std::nullopt : gis::prjBeside(in->files[*d.pl1].path)) {
             if (!(g.crs = gis::readPrj(*prj, err))) {
@@ -233,7 +234,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
     for (const std::string& issue : r.issues) complainMasked(out + ": " + issue);
     std::cout << gis::maskedPasswords(r.message) << "\n";
     if (failed) return ExitStatus::DrawingFailed;
-    return r.issues.empty() ? ExitStatus::Ok : ExitStatus::VerifyIssues;
+    return r.issues.empty() && !incomplete ? ExitStatus::Ok : ExitStatus::VerifyIssues;
 }
 
 }  // namespace dl

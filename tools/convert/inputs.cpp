@@ -37,10 +37,7 @@ Bytes pl2Of(const Inputs& in, const DrawingFiles& d) {
 }
 
 bool sayWhatWasLost(const std::string& stem, const Model& m) {
-    if (m.ents.empty()) return false;
-    DrawingLoss loss = lossOf(m, m.ents);
-    loss.leftOut = 0;   // what a DXF leaves out; other outputs have their own readers
-    const std::string lost = lossText(loss);
+    const std::string lost = recordsLost(m);
     if (lost.empty()) return false;
     std::cerr << stem << ": incomplete \u2014 " << lost << "\n";
     return true;
