@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/parallel.h"
 #include "gis/database.h"
 #include "gis/geopackage.h"
 #include "gis/layers.h"
@@ -295,7 +296,7 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
                                         const std::map<std::string, std::vector<const Feature*>>& meant,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = coreCount();
     std::size_t total = 0;
     for (const auto& [name, list] : meant) total += list.size();
     const std::size_t pieceSize = std::max<std::size_t>(1, (total + threads - 1) / threads);
@@ -318,7 +319,7 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
     DatasetPtr own = open();
     if (!own) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
     std::atomic<std::size_t> next{0};
-    const auto work = [&](GDALDataset* ds) {
+    const auto readPieces = [&](GDALDataset* ds) {
         for (std::size_t p; (p = next++) < pieces.size();) {
             Piece& piece = pieces[p];
             OGRLayer* layer = ds ? ds->GetLayerByName(piece.layer.c_str()) : nullptr;
@@ -340,15 +341,13 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
             piece.read = compareFeatures(*layer, piece.layer, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
         }
     };
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < std::min(threads, pieces.size()); ++t)
-        workers.emplace_back([&] {
-            QuietGdal quietHere;   // GDAL's error handlers are each thread's own
-            DatasetPtr ds = open();
-            work(ds.get());
-        });
-    work(own.get());
-    for (std::thread& w : workers) w.join();
+    const std::thread::id caller = std::this_thread::get_id();
+    onWorkers(workersFor(pieces.size(), unsigned(threads)), [&] {
+        if (std::this_thread::get_id() == caller) return readPieces(own.get());
+        QuietGdal quietHere;   // GDAL's error handlers are each thread's own
+        const DatasetPtr ds = open();
+        readPieces(ds.get());
+    });
 
     std::vector<std::string> issues;
     std::size_t read = 0;
