@@ -33,7 +33,7 @@ std::string literal(const std::string& s) {
     return out + "'";
 }
 
-std::string drawingOf(const Feature& f) { return std::get<std::string>(f.values[0]); }
+std::string_view drawingOf(const FeatureList& list, const Feature& f) { return std::get<std::string_view>(list.value(f, 0)); }
 
 // Runs a statement that returns no rows; false with `err` set when it fails.
 bool execute(GDALDataset& ds, const std::string& sql, std::string& err) {
@@ -86,14 +86,15 @@ bool layersOf(GDALDataset& ds, const GisFormat& f, const OGRSpatialReference* sr
 
 // One drawing's rows replaced in every layer, in one transaction.
 bool replaceDrawing(GDALDataset& ds, const GisFormat& f, const std::vector<OGRLayer*>& layers,
-                    const std::string& drawing, const std::vector<Feature>& features, std::string& err) {
+                    const std::string& drawing, const FeatureList& features, std::string& err) {
     if (ds.StartTransaction() != OGRERR_NONE) return err = QuietGdal::lastError(), false;
     bool ok = true;
     for (std::size_t i = 0; ok && i < layers.size(); ++i) {
         const LayerKind k = kLayerKinds[i];
         ok = execute(ds, std::string("DELETE FROM ") + layers[i]->GetName() + " WHERE drawing = " + literal(drawing), err);
         for (const Feature& feature : features)
-            if (ok && feature.kind == k && drawingOf(feature) == drawing) ok = insertFeature(*layers[i], feature, f, err);
+            if (ok && feature.kind == k && drawingOf(features, feature) == drawing)
+                ok = insertFeature(*layers[i], features, feature, f, err);
     }
     if (ok && ds.CommitTransaction() != OGRERR_NONE) ok = (err = QuietGdal::lastError(), false);
     if (!ok) ds.RollbackTransaction();
@@ -144,7 +145,7 @@ std::string maskedPasswords(const std::string& text) {
 }
 
 bool writeToDatabase(const std::string& connection, const GisFormat& f, const Crs* crs,
-                     const std::vector<std::string>& drawings, const std::vector<Feature>& features,
+                     const std::vector<std::string>& drawings, const FeatureList& features,
                      std::string& err) {
     QuietGdal quiet;
     DatasetPtr ds = openDatabase(connection, true, err);
@@ -167,7 +168,7 @@ bool writeToDatabase(const std::string& connection, const GisFormat& f, const Cr
 
 std::vector<std::string> verifyInDatabase(const std::string& connection, const GisFormat& f,
                                           const std::vector<std::string>& drawings,
-                                          const std::vector<Feature>& features,
+                                          const FeatureList& features,
                                           const std::function<double(Pt meant, Pt got)>& feetBetween,
                                           double toleranceFeet) {
     QuietGdal quiet;
@@ -185,7 +186,7 @@ std::vector<std::string> verifyInDatabase(const std::string& connection, const G
             }
             std::vector<const Feature*> meant;
             for (const Feature& feature : features)
-                if (feature.kind == k && drawingOf(feature) == drawing) meant.push_back(&feature);
+                if (feature.kind == k && drawingOf(features, feature) == drawing) meant.push_back(&feature);
             const std::string fid = *table->GetFIDColumn() ? table->GetFIDColumn() : "ctid";
             const std::string sql =
                 "SELECT * FROM " + name + " WHERE drawing = " + literal(drawing) + " ORDER BY " + fid;
@@ -194,7 +195,7 @@ std::vector<std::string> verifyInDatabase(const std::string& connection, const G
                 issues.push_back(drawing + ": the table " + name + " cannot be read back: " + QuietGdal::lastError());
                 continue;
             }
-            verifyLayer(*rows, drawing + " in " + name, meant, feetBetween, toleranceFeet, issues);
+            verifyLayer(*rows, drawing + " in " + name, features, meant, feetBetween, toleranceFeet, issues);
             ds->ReleaseResultSet(rows);
             if (issues.size() > 20) return issues;
         }

@@ -27,14 +27,14 @@ std::string maskedPasswords(const std::string& text);
 // each, making the layers the database lacks. False with `err` set on the first drawing
 // that cannot be written; the drawings before it stay written.
 bool writeToDatabase(const std::string& connection, const GisFormat& f, const Crs* crs,
-                     const std::vector<std::string>& drawings, const std::vector<Feature>& features,
+                     const std::vector<std::string>& drawings, const FeatureList& features,
                      std::string& err);
 
 // Reads back the rows of these drawings, layer by layer in the order they were inserted,
 // and compares them with the features meant, as verifyFeatures does for a file.
 std::vector<std::string> verifyInDatabase(const std::string& connection, const GisFormat& f,
                                           const std::vector<std::string>& drawings,
-                                          const std::vector<Feature>& features,
+                                          const FeatureList& features,
                                           const std::function<double(Pt meant, Pt got)>& feetBetween,
                                           double toleranceFeet);
 

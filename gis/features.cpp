@@ -41,7 +41,7 @@ double sweepOf(const Arc& a) {
 
 Pt onArc(const Arc& a, double angle) { return {a.cx + a.r * std::cos(angle), a.cy + a.r * std::sin(angle)}; }
 
-bool finite(const std::vector<Pt>& pts) {
+bool finite(std::span<const Pt> pts) {
     for (const Pt& p : pts)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     return true;
@@ -111,6 +111,101 @@ const std::vector<Field>& fieldsOf(LayerKind k) {
     return lines;
 }
 
+FeatureList::Stored FeatureList::store(const Value& v) {
+    Stored s;
+    if (const auto* i = std::get_if<long long>(&v)) {
+        s.type = Stored::Type::Integer, s.integer = *i;
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        s.type = Stored::Type::Real, s.real = *d;
+    } else if (const auto* t = std::get_if<std::string_view>(&v)) {
+        s.type = Stored::Type::Text, s.offset = text_.size(), s.length = std::uint32_t(t->size());
+        text_.append(*t);
+    }
+    return s;
+}
+
+Value FeatureList::load(const Stored& s) const {
+    switch (s.type) {
+        case Stored::Type::Null: return std::monostate{};
+        case Stored::Type::Integer: return s.integer;
+        case Stored::Type::Real: return s.real;
+        case Stored::Type::Text: return std::string_view(text_).substr(s.offset, s.length);
+    }
+    return std::monostate{};
+}
+
+std::uint32_t FeatureList::addCommon(std::initializer_list<Value> values) {
+    std::array<Stored, kCommonFields> row{};
+    std::size_t i = 0;
+    for (const Value& v : values)
+        if (i < kCommonFields) row[i++] = store(v);
+    common_.push_back(row);
+    return std::uint32_t(common_.size() - 1);
+}
+
+void FeatureList::add(LayerKind k, std::uint32_t common, std::span<const Pt> pts, bool circular,
+                      std::initializer_list<Value> own) {
+    features_.push_back({k, circular, common, std::uint32_t(pts.size()), pts_.size(), own_.size()});
+    pts_.insert(pts_.end(), pts.begin(), pts.end());
+    for (const Value& v : own) own_.push_back(store(v));
+    // Every own field has a value, null for one not given.
+    const std::size_t fields = fieldsOf(k).size() - kCommonFields;
+    for (std::size_t i = own.size(); i < fields; ++i) own_.push_back(Stored{});
+}
+
+void FeatureList::add(LayerKind k, std::span<const Pt> pts, bool circular, const std::vector<Value>& all) {
+    const auto at = [&](std::size_t i) { return i < all.size() ? all[i] : Value{}; };
+    const std::uint32_t common = addCommon({at(0), at(1), at(2), at(3)});
+    add(k, common, pts, circular, {});
+    const std::size_t fields = fieldsOf(k).size();
+    for (std::size_t i = kCommonFields; i < fields; ++i) own_[features_.back().firstValue + i - kCommonFields] = store(at(i));
+}
+
+void FeatureList::add(const FeatureList& from, const Feature& f) {
+    add(f.kind, from.pts(f), f.circular, from.values(f));
+}
+
+void FeatureList::append(const FeatureList& other) {
+    const std::size_t pts = pts_.size(), own = own_.size(), text = text_.size();
+    const auto commons = std::uint32_t(common_.size());
+    const auto moved = [&](Stored s) {
+        if (s.type == Stored::Type::Text) s.offset += text;
+        return s;
+    };
+    for (const Feature& f : other.features_)
+        features_.push_back({f.kind, f.circular, f.common + commons, f.ptCount, f.firstPt + pts, f.firstValue + own});
+    pts_.insert(pts_.end(), other.pts_.begin(), other.pts_.end());
+    for (const Stored& s : other.own_) own_.push_back(moved(s));
+    for (auto row : other.common_) {
+        for (Stored& s : row) s = moved(s);
+        common_.push_back(row);
+    }
+    text_ += other.text_;
+}
+
+void FeatureList::reserve(std::size_t features, std::size_t pts) {
+    features_.reserve(features);
+    pts_.reserve(pts);
+}
+
+Value FeatureList::value(const Feature& f, std::size_t field) const {
+    if (field < kCommonFields) return load(common_[f.common][field]);
+    if (field >= fieldsOf(f.kind).size()) return std::monostate{};
+    return load(own_[f.firstValue + field - kCommonFields]);
+}
+
+std::vector<Value> FeatureList::values(const Feature& f) const {
+    std::vector<Value> all;
+    for (std::size_t i = 0; i < fieldsOf(f.kind).size(); ++i) all.push_back(value(f, i));
+    return all;
+}
+
+void FeatureList::setValue(const Feature& f, std::size_t field, double v) {
+    if (field < kCommonFields || field >= fieldsOf(f.kind).size()) return;
+    Stored& s = own_[f.firstValue + field - kCommonFields];
+    s.type = Stored::Type::Real, s.real = v;
+}
+
 Extents shownBox(const Model& m, Toggles t) {
     Extents box;
     forEachWritten(m, t, [&](const Entity& e) {
@@ -133,62 +228,81 @@ std::vector<Pt> densifyArc(const Arc& a) {
     return pts;
 }
 
-std::vector<Feature> collectFeatures(const std::string& drawing, const Model& m, Toggles t,
-                                     const std::vector<SurveyPoint>& points, bool circularArcs) {
-    // Reserved whole: a vector that grows copies a large drawing's features into new
-    // memory each time, and new memory is what they cost most.
-    std::size_t count = points.size();
-    forEachWritten(m, t, [&](const Entity&) { ++count; });
-    std::vector<Feature> out;
-    out.reserve(count);
+// The number of features and of their points that collectFeatures gives, for reserving
+// its memory whole: growing copies a large drawing's features into new memory each time,
+// and new memory is what they cost most.
+std::pair<std::size_t, std::size_t> countFeatures(const Model& m, Toggles t, std::size_t points, bool circularArcs) {
+    std::size_t features = points, pts = points;
     forEachWritten(m, t, [&](const Entity& e) {
-        const auto def = m.layers.find(e.layer);
-        std::string name = utf8(def != m.layers.end() ? def->second.name : e.layer == kSheetLayer ? "SHEET" : "");
+        ++features;
+        std::visit(
+            [&](const auto& g) {
+                using T = std::decay_t<decltype(g)>;
+                if constexpr (std::is_same_v<T, Pline>) pts += g.pts.size();
+                else if constexpr (std::is_same_v<T, Line>) pts += 2;
+                else if constexpr (std::is_same_v<T, Arc>) pts += circularArcs ? 3 : 16;
+                else pts += 1;
+            },
+            e.g);
+    });
+    return {features, pts};
+}
+
+FeatureList collectFeatures(const std::string& drawing, const Model& m, Toggles t,
+                            const std::vector<SurveyPoint>& points, bool circularArcs) {
+    const auto [count, ptCount] = countFeatures(m, t, points.size(), circularArcs);
+    FeatureList out;
+    out.reserve(count, ptCount);
+    const std::string name = utf8(drawing);
+    // Entities come layer by layer: the common fields of the last layer are kept at hand.
+    std::optional<int> lastLayer;
+    std::uint32_t common = 0;
+    const auto commonOf = [&](int layer) {
+        if (lastLayer == layer) return common;
+        const auto def = m.layers.find(layer);
+        const std::string layerName = utf8(def != m.layers.end() ? def->second.name : layer == kSheetLayer ? "SHEET" : "");
         const long long pen = def != m.layers.end() && std::isfinite(def->second.pen) ? std::llround(def->second.pen) : 7;
-        Feature f;
-        // Its fields' values in one allocation of their exact number: the features of a
-        // large drawing are many, and their memory is most of what writing them costs.
-        f.kind = kindOf(e.g);
-        f.values.reserve(fieldsOf(f.kind).size());
-        f.values.insert(f.values.end(), {utf8(drawing), (long long)e.layer, std::move(name), pen});
+        lastLayer = layer;
+        return common = out.addCommon({name, (long long)layer, layerName, pen});
+    };
+    std::vector<Pt> arc;
+    forEachWritten(m, t, [&](const Entity& e) {
+        const LayerKind k = kindOf(e.g);
+        const auto add = [&](std::span<const Pt> pts, bool circular, std::initializer_list<Value> own) {
+            if (!pts.empty() && finite(pts)) out.add(k, commonOf(e.layer), pts, circular, own);
+        };
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
                 if constexpr (std::is_same_v<T, Line>) {
-                    f.pts = {{g.x1, g.y1}, {g.x2, g.y2}};
-                    f.values.push_back(std::string(1, g.lt));
+                    const Pt pts[] = {{g.x1, g.y1}, {g.x2, g.y2}};
+                    add(pts, false, {std::string_view(&g.lt, 1)});
                 } else if constexpr (std::is_same_v<T, Pline>) {
-                    f.pts = g.pts;
-                    f.values.push_back(std::string(1, g.lt));
+                    add(g.pts, false, {std::string_view(&g.lt, 1)});
                 } else if constexpr (std::is_same_v<T, Arc>) {
                     if (!std::isfinite(g.r) || !std::isfinite(g.a1) || !std::isfinite(g.a2)) return;
                     if (circularArcs) {
                         const double sweep = sweepOf(g);
-                        f.pts = {onArc(g, g.a1), onArc(g, g.a1 + sweep / 2), onArc(g, g.a1 + sweep)};
-                        f.circular = true;
+                        arc = {onArc(g, g.a1), onArc(g, g.a1 + sweep / 2), onArc(g, g.a1 + sweep)};
                     } else {
-                        f.pts = densifyArc(g);
+                        arc = densifyArc(g);
                     }
-                    f.values.push_back(g.r);
+                    add(arc, circularArcs, {g.r});
                 } else if constexpr (std::is_same_v<T, Text>) {
-                    f.pts = {{g.x, g.y}};
-                    f.values.insert(f.values.end(), {utf8(g.s, true), g.h, degrees(g.rot),
-                                                     g.f ? std::string(1, *g.f) : std::string("simplex")});
+                    const Pt at[] = {{g.x, g.y}};
+                    const std::string font = g.f ? std::string(1, *g.f) : std::string("simplex");
+                    add(at, false, {utf8(g.s, true), g.h, degrees(g.rot), font});
                 } else if constexpr (std::is_same_v<T, Insert>) {
-                    f.pts = {{g.x, g.y}};
-                    f.values.insert(f.values.end(), {utf8(g.name), g.scaleX(), g.rotation()});
+                    const Pt at[] = {{g.x, g.y}};
+                    add(at, false, {utf8(g.name), g.scaleX(), g.rotation()});
                 }
             },
             e.g);
-        if (!f.pts.empty() && finite(f.pts)) out.push_back(std::move(f));
     });
+    const std::uint32_t pointsCommon = points.empty() ? 0 : out.addCommon({name, {}, {}, {}});
     for (const SurveyPoint& p : points) {
-        Feature f;
-        f.kind = LayerKind::Points;
-        f.pts = {p.p};
-        f.values = {utf8(drawing), std::monostate{}, std::monostate{}, std::monostate{}, (long long)p.number, p.p.y, p.p.x,
-                    p.z, utf8(p.desc)};
-        if (finite(f.pts)) out.push_back(std::move(f));
+        const Pt at[] = {p.p};
+        if (finite(at)) out.add(LayerKind::Points, pointsCommon, at, false, {(long long)p.number, p.p.y, p.p.x, p.z, utf8(p.desc)});
     }
     return out;
 }

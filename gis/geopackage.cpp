@@ -147,9 +147,9 @@ void putDouble(std::string& out, double d) {
 // A geometry in GeoPackage binary: "GP", version 0, flags (little-endian; an envelope
 // [minx, maxx, miny, maxy] for lines and curves, none for a point), the srs_id, then the
 // geometry as little-endian WKB: Point (1), LineString (2) or CircularString (8).
-void encodeGeometry(const Feature& f, int srsId, const Extents& box, std::string& out) {
+void encodeGeometry(std::span<const Pt> pts, bool circular, int srsId, const Extents& box, std::string& out) {
     out.clear();
-    const bool point = f.pts.size() == 1;
+    const bool point = pts.size() == 1;
     out += "GP";
     out += char(0);
     out += char(point ? 0x01 : 0x03);
@@ -158,20 +158,21 @@ void encodeGeometry(const Feature& f, int srsId, const Extents& box, std::string
         putDouble(out, box.minx), putDouble(out, box.maxx), putDouble(out, box.miny), putDouble(out, box.maxy);
     }
     out += char(1);
-    putUint32(out, point ? 1 : f.circular ? 8 : 2);
-    if (!point) putUint32(out, std::uint32_t(f.pts.size()));
-    for (const Pt& p : f.pts) putDouble(out, p.x), putDouble(out, p.y);
+    putUint32(out, point ? 1 : circular ? 8 : 2);
+    if (!point) putUint32(out, std::uint32_t(pts.size()));
+    for (const Pt& p : pts) putDouble(out, p.x), putDouble(out, p.y);
 }
 
 void resultValue(sqlite3_context* c, const Value& v) {
     if (const auto* i = std::get_if<long long>(&v)) sqlite3_result_int64(c, *i);
     else if (const auto* d = std::get_if<double>(&v)) sqlite3_result_double(c, *d);
-    else if (const auto* t = std::get_if<std::string>(&v)) sqlite3_result_text(c, t->data(), int(t->size()), SQLITE_STATIC);
+    else if (const auto* t = std::get_if<std::string_view>(&v)) sqlite3_result_text(c, t->data(), int(t->size()), SQLITE_STATIC);
     else sqlite3_result_null(c);
 }
 
 struct Output {
     sqlite3* db;
+    const FeatureList& features;
     int srsId;
     bool circularArcs;
 };
@@ -217,10 +218,10 @@ bool insertRows(const Output& o, LayerKind k, const std::vector<const Feature*>&
         if (i == 0) {
             sqlite3_result_int64(c, boxes[row].id);
         } else if (i == 1) {
-            encodeGeometry(f, o.srsId, boxes[row].box, blob);
+            encodeGeometry(o.features.pts(f), f.circular, o.srsId, boxes[row].box, blob);
             sqlite3_result_blob(c, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
-        } else if (std::size_t(i - 2) < f.values.size()) {
-            resultValue(c, f.values[std::size_t(i - 2)]);   // the text in place: the features outlive the insert
+        } else if (std::size_t(i - 2) < fields.size()) {
+            resultValue(c, o.features.value(f, std::size_t(i - 2)));   // the text in place: the features outlive the insert
         } else {
             sqlite3_result_null(c);
         }
@@ -287,7 +288,7 @@ bool writeLayer(const Output& o, LayerKind k, const std::vector<const Feature*>&
     boxes.reserve(features.size());
     Extents extent;
     for (std::size_t i = 0; i < features.size(); ++i) {
-        boxes.push_back({std::int64_t(i + 1), envelopeOf(*features[i])});
+        boxes.push_back({std::int64_t(i + 1), envelopeOf(o.features, *features[i])});
         widen(extent, boxes.back().box);
     }
     auto packing = std::async(std::launch::async, [&] { return packRtree(boxes, nodeSize); });
@@ -297,9 +298,9 @@ bool writeLayer(const Output& o, LayerKind k, const std::vector<const Feature*>&
            exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
 }
 
-bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const std::vector<Feature>& features, std::string& err) {
+bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const FeatureList& features, std::string& err) {
     const int srsId = !crs ? kUndefinedCartesian : crs->epsg() > 0 ? crs->epsg() : kOwnSrsId;
-    const Output o{db, srsId, circularArcs};
+    const Output o{db, features, srsId, circularArcs};
     // The file is new and written in a folder of its own, renamed into place only when it
     // has been read back whole: no journal is needed to undo a failure, nor a sync (set
     // first, so that not even the header's numbers wait for the disk).
@@ -321,14 +322,15 @@ bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const std::vector<
 
 }  // namespace
 
-Extents envelopeOf(const Feature& f) {
-    if (f.circular && f.pts.size() == 3) return arcEnvelope(f.pts[0], f.pts[1], f.pts[2]);
+Extents envelopeOf(const FeatureList& list, const Feature& f) {
+    const std::span<const Pt> pts = list.pts(f);
+    if (f.circular && pts.size() == 3) return arcEnvelope(pts[0], pts[1], pts[2]);
     Extents box;
-    for (const Pt& p : f.pts) widen(box, p);
+    for (const Pt& p : pts) widen(box, p);
     return box;
 }
 
-bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs, const std::vector<Feature>& features,
+bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs, const FeatureList& features,
                      std::string& err) {
     namespace fs = std::filesystem;
     std::error_code ec;

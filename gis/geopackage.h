@@ -19,11 +19,11 @@ namespace dl::gis {
 // must not exist yet, in the coordinate system `crs` (none: undefined Cartesian). Arcs that
 // are circular are CircularStrings in a curves layer of that type when `circularArcs`.
 // False with `err` set on failure; what was written then is removed.
-bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs, const std::vector<Feature>& features,
+bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs, const FeatureList& features,
                      std::string& err);
 
 // The box of a feature as its geometry covers it: the points of a point or line, the whole
 // arc of a circular one.
-Extents envelopeOf(const Feature& f);
+Extents envelopeOf(const FeatureList& list, const Feature& f);
 
 }  // namespace dl::gis

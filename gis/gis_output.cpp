@@ -61,7 +61,7 @@ Extents placedBox(const Extents& b, const Similarity* tf) {
     return out;
 }
 
-std::string countsText(const std::vector<Feature>& features) {
+std::string countsText(const FeatureList& features) {
     std::string s;
     for (LayerKind k : kLayerKinds) {
         std::size_t n = 0;
@@ -180,25 +180,27 @@ std::optional<Crs> outputCrs(const GisFormat& format, const std::optional<Crs>& 
 }
 
 // Turns the rotation fields of texts and symbols with the control fit.
-void turnRotation(Feature& f, double degrees) {
+void turnRotation(FeatureList& list, const Feature& f, double degrees) {
     const std::vector<Field>& fields = fieldsOf(f.kind);
-    for (std::size_t i = 0; i < fields.size() && i < f.values.size(); ++i)
-        if (std::string(fields[i].name) == "rotation")
-            if (auto* r = std::get_if<double>(&f.values[i])) *r += degrees;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (std::string(fields[i].name) == "rotation") {
+            const Value v = list.value(f, i);
+            if (const auto* r = std::get_if<double>(&v)) list.setValue(f, i, *r + degrees);
+        }
 }
 
 // Every drawing's features in the output's coordinates, in the drawings' order (the
 // writers take each layer's features in turn). None with `err` set when a position cannot
 // be transformed.
-std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>& drawings, Toggles t,
+std::optional<FeatureList> placedFeatures(const std::vector<GisDrawing>& drawings, Toggles t,
                                                    bool circularArcs, const Similarity* control,
                                                    const Reprojection* reprojection, std::string& err) {
-    std::vector<Feature> features;
+    FeatureList features;
     const double turn = control ? control->rotation() * 180 / std::numbers::pi : 0;
     for (const GisDrawing& d : drawings) {
-        std::vector<Feature> collected = collectFeatures(d.name, *d.model, t, d.points, circularArcs);
-        for (Feature& f : collected) {
-            for (Pt& p : f.pts) {
+        FeatureList collected = collectFeatures(d.name, *d.model, t, d.points, circularArcs);
+        for (const Feature& f : collected) {
+            for (Pt& p : collected.pts(f)) {
                 if (control) p = control->apply(p);
                 if (!reprojection) continue;
                 const auto q = reprojection->apply(p);
@@ -208,12 +210,11 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
                 }
                 p = *q;
             }
-            if (control) turnRotation(f, turn);
+            if (control) turnRotation(collected, f, turn);
         }
         // Moved whole: a drawing's features are many, and copying them costs.
         if (features.empty()) features = std::move(collected);
-        else features.insert(features.end(), std::make_move_iterator(collected.begin()),
-                             std::make_move_iterator(collected.end()));
+        else features.append(collected);
     }
     return features;
 }
@@ -221,7 +222,7 @@ std::optional<std::vector<Feature>> placedFeatures(const std::vector<GisDrawing>
 // The line that tells what was written, the connection of a database with its password
 // hidden.
 std::string writtenLine(const std::string& out, const GisFormat& format, const Crs* crs,
-                        const std::vector<Feature>& features, std::size_t drawings, bool verified) {
+                        const FeatureList& features, std::size_t drawings, bool verified) {
     return "gis: " + std::to_string(drawings) + (drawings == 1 ? " drawing" : " drawings") + " \xE2\x86\x92 " +
            maskedPasswords(out) + " (" + format.what +
            (crs ? ", " + crs->label() : std::string(", no coordinate system")) + "): " + countsText(features) +
@@ -231,7 +232,7 @@ std::string writtenLine(const std::string& out, const GisFormat& format, const C
 // Writes the features into a database, each drawing replacing its rows in a transaction
 // of its own, and reads them back.
 GisResult writeIntoDatabase(const std::string& out, const GisFormat& format, const Crs* crs,
-                            const std::vector<Feature>& features, const std::vector<GisDrawing>& drawings,
+                            const FeatureList& features, const std::vector<GisDrawing>& drawings,
                             std::string notes) {
     std::vector<std::string> names;
     for (const GisDrawing& d : drawings) names.push_back(d.name);
@@ -249,7 +250,7 @@ GisResult writeIntoDatabase(const std::string& out, const GisFormat& format, con
 // Writes the features in a hidden folder beside the output, reads them back, and renames
 // them into place.
 GisResult writeAsideAndRename(const std::string& out, const GisFormat& format, const Crs* crs,
-                              const std::vector<Feature>& features, std::size_t drawings, std::string notes) {
+                              const FeatureList& features, std::size_t drawings, std::string notes) {
     std::string err;
     const fs::path outPath = format.folder ? fs::path(out).parent_path() : fs::path(out);
     const auto temp = temporaryFolderFor(outPath, err);

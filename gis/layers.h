@@ -40,12 +40,13 @@ OGRLayer* createLayer(GDALDataset& ds, LayerKind k, const GisFormat& f, const OG
                       std::string& err);
 
 // One feature added to its layer; false with `err` set (GDAL's reason).
-bool insertFeature(OGRLayer& layer, const Feature& feature, const GisFormat& f, std::string& err);
+bool insertFeature(OGRLayer& layer, const FeatureList& list, const Feature& feature, const GisFormat& f,
+                   std::string& err);
 
 // Reads the features of `layer` in its order and compares them with those meant: the
 // number, each one's drawing and each vertex. What does not match is added to `issues`.
-void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
-                 const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
-                 std::vector<std::string>& issues);
+void verifyLayer(OGRLayer& layer, const std::string& name, const FeatureList& list,
+                 const std::vector<const Feature*>& meant, const std::function<double(Pt meant, Pt got)>& feetBetween,
+                 double toleranceFeet, std::vector<std::string>& issues);
 
 }  // namespace dl::gis

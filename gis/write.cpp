@@ -69,13 +69,13 @@ OGRwkbGeometryType geometryTypeOf(LayerKind k, const GisFormat& f) {
     }
 }
 
-std::unique_ptr<OGRGeometry> geometryOf(const Feature& f) {
-    if (f.pts.size() == 1) return std::make_unique<OGRPoint>(f.pts[0].x, f.pts[0].y);
+std::unique_ptr<OGRGeometry> geometryOf(std::span<const Pt> pts, bool circular) {
+    if (pts.size() == 1) return std::make_unique<OGRPoint>(pts[0].x, pts[0].y);
     std::unique_ptr<OGRSimpleCurve> c;
-    if (f.circular) c = std::make_unique<OGRCircularString>();
+    if (circular) c = std::make_unique<OGRCircularString>();
     else c = std::make_unique<OGRLineString>();
-    c->setNumPoints(int(f.pts.size()), FALSE);
-    for (int i = 0; i < int(f.pts.size()); ++i) c->setPoint(i, f.pts[i].x, f.pts[i].y);
+    c->setNumPoints(int(pts.size()), FALSE);
+    for (int i = 0; i < int(pts.size()); ++i) c->setPoint(i, pts[i].x, pts[i].y);
     return c;
 }
 
@@ -83,7 +83,7 @@ void setValue(OGRFeature& out, int index, const Value& v) {
     if (index < 0) return;
     if (std::holds_alternative<long long>(v)) out.SetField(index, GIntBig(std::get<long long>(v)));
     else if (std::holds_alternative<double>(v)) out.SetField(index, std::get<double>(v));
-    else if (std::holds_alternative<std::string>(v)) out.SetField(index, std::get<std::string>(v).c_str());
+    else if (const auto* t = std::get_if<std::string_view>(&v)) out.SetField(index, std::string(*t).c_str());
     else out.SetFieldNull(index);
 }
 
@@ -113,7 +113,7 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
 
 // The features of one kind, or of every kind one kind after another (the one layer of
 // GeoJSON and KML), each kind in the order given: the order they are written and read back.
-std::vector<const Feature*> inLayerOrder(const std::vector<Feature>& features, const LayerKind* only) {
+std::vector<const Feature*> inLayerOrder(const FeatureList& features, const LayerKind* only) {
     std::vector<const Feature*> order;
     for (LayerKind k : kLayerKinds) {
         if (only && k != *only) continue;
@@ -164,13 +164,13 @@ OGRLayer* createLayer(GDALDataset& ds, LayerKind k, const GisFormat& f, const OG
     return layer;
 }
 
-bool insertFeature(OGRLayer& layer, const Feature& feature, const GisFormat& f, std::string& err) {
+bool insertFeature(OGRLayer& layer, const FeatureList& list, const Feature& feature, const GisFormat& f,
+                   std::string& err) {
     OGRFeature out(layer.GetLayerDefn());
     const std::vector<Field>& fields = fieldsOf(feature.kind);
-    for (std::size_t i = 0; i < fields.size() && i < feature.values.size(); ++i)
-        setValue(out, fieldIndex(out, fields[i].name), feature.values[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) setValue(out, fieldIndex(out, fields[i].name), list.value(feature, i));
     if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
-    out.SetGeometryDirectly(geometryOf(feature).release());
+    out.SetGeometryDirectly(geometryOf(list.pts(feature), feature.circular).release());
     if (layer.CreateFeature(&out) != OGRERR_NONE) {
         err = QuietGdal::lastError();
         return false;
@@ -178,7 +178,7 @@ bool insertFeature(OGRLayer& layer, const Feature& feature, const GisFormat& f, 
     return true;
 }
 
-bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const std::vector<Feature>& features,
+bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const FeatureList& features,
                    std::string& err) {
     if (f.direct) return writeGeoPackage(path, crs, f.circularArcs, features, err);
     QuietGdal quiet;
@@ -204,7 +204,7 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
             return false;
         }
         for (const Feature* feature : inLayerOrder(features, f.oneLayer ? nullptr : &k)) {
-            if (!insertFeature(*layer, *feature, f, err)) {
+            if (!insertFeature(*layer, features, *feature, f, err)) {
                 err = "cannot write " + path + ": " + err;
                 return false;
             }
@@ -238,7 +238,8 @@ namespace {
 // Compares the features of `layer` in its order with those meant, numbered from
 // `firstNumber` + 1 in messages; what does not match is added to `issues`. The number of
 // features read.
-std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
+std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const FeatureList& list,
+                            const std::vector<const Feature*>& meant,
                             std::size_t firstNumber, const std::function<double(Pt meant, Pt got)>& feetBetween,
                             double toleranceFeet, std::vector<std::string>& issues) {
     layer.ResetReading();
@@ -247,17 +248,18 @@ std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const std:
         if (i < meant.size()) {
             const auto pts = verticesOf(got->GetGeometryRef());
             const Feature& want = *meant[i];
+            const std::span<const Pt> wantPts = list.pts(want);
             const std::size_t number = firstNumber + i + 1;
             const int drawing = fieldIndex(*got, "drawing");
-            if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string>(want.values[0]))
+            if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string_view>(list.value(want, 0)))
                 issues.push_back(name + " feature " + std::to_string(number) + ": its drawing field does not read back");
-            if (!pts || pts->size() != want.pts.size()) {
+            if (!pts || pts->size() != wantPts.size()) {
                 issues.push_back(name + " feature " + std::to_string(number) + ": " +
                                  std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
-                                 std::to_string(want.pts.size()) + " written");
+                                 std::to_string(wantPts.size()) + " written");
             } else {
                 for (std::size_t v = 0; v < pts->size(); ++v) {
-                    const double off = feetBetween(want.pts[v], (*pts)[v]);
+                    const double off = feetBetween(wantPts[v], (*pts)[v]);
                     if (!(off <= toleranceFeet)) {
                         char buf[160];
                         std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
@@ -292,7 +294,7 @@ struct Piece {
 // The layers of a GeoPackage of ours cut into pieces by fid (numbered 1 up in the order
 // written), about as many as there are cores, each read through a dataset of its own on a
 // thread of its own: GDAL's datasets are not shared between threads.
-std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat& f,
+std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat& f, const FeatureList& features,
                                         const std::map<std::string, std::vector<const Feature*>>& meant,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
@@ -338,7 +340,8 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
             const auto& list = meant.at(piece.layer);
             const std::vector<const Feature*> slice(list.begin() + std::ptrdiff_t(piece.first),
                                                     list.begin() + std::ptrdiff_t(piece.first + piece.count));
-            piece.read = compareFeatures(*layer, piece.layer, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
+            piece.read =
+                compareFeatures(*layer, piece.layer, features, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
         }
     };
     const std::thread::id caller = std::this_thread::get_id();
@@ -367,22 +370,22 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
 
 }  // namespace
 
-void verifyLayer(OGRLayer& layer, const std::string& name, const std::vector<const Feature*>& meant,
-                 const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
-                 std::vector<std::string>& issues) {
-    const std::size_t read = compareFeatures(layer, name, meant, 0, feetBetween, toleranceFeet, issues);
+void verifyLayer(OGRLayer& layer, const std::string& name, const FeatureList& list,
+                 const std::vector<const Feature*>& meant, const std::function<double(Pt meant, Pt got)>& feetBetween,
+                 double toleranceFeet, std::vector<std::string>& issues) {
+    const std::size_t read = compareFeatures(layer, name, list, meant, 0, feetBetween, toleranceFeet, issues);
     if (issues.size() > 20) return;
     if (read != meant.size()) issues.push_back(countIssue(name, read, meant.size()));
 }
 
 std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat& f,
-                                        const std::vector<Feature>& features,
+                                        const FeatureList& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
     std::map<std::string, std::vector<const Feature*>> meant;
     for (const Feature* feature : inLayerOrder(features, nullptr)) meant[layerNameFor(feature->kind, f)].push_back(feature);
     for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
-    if (f.direct) return verifyInPieces(path, f, meant, feetBetween, toleranceFeet);
+    if (f.direct) return verifyInPieces(path, f, features, meant, feetBetween, toleranceFeet);
     QuietGdal quiet;
     std::vector<std::string> issues;
     const char* drivers[] = {f.reader, nullptr};
@@ -394,7 +397,7 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
             issues.push_back("layer " + name + " is missing");
             continue;
         }
-        verifyLayer(*layer, name, list, feetBetween, toleranceFeet, issues);
+        verifyLayer(*layer, name, features, list, feetBetween, toleranceFeet, issues);
         if (issues.size() > 20) break;
     }
     return issues;

@@ -32,14 +32,14 @@ std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err);
 
 // Writes the features (in output coordinates) to a new file or folder at `path`, in
 // the coordinate system `crs` (none: no system stated). False with `err` set on failure.
-bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const std::vector<Feature>& features,
+bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, const FeatureList& features,
                    std::string& err);
 
 // Reads `path` back and compares it with the features meant: the number of features of
 // each layer and each vertex, within `toleranceFeet` as `feetBetween` measures. The
 // issues found, none when it matches.
 std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat& f,
-                                        const std::vector<Feature>& features,
+                                        const FeatureList& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet);
 

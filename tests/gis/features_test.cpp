@@ -66,11 +66,11 @@ TEST(GisFeatures, UnplacedSheetContentIsNeitherBoxedNorWritten) {
         EXPECT_DOUBLE_EQ(b.maxx, c.box.maxx);
         EXPECT_DOUBLE_EQ(b.maxy, c.box.maxy);
         std::size_t n[5] = {};
-        for (const Feature& f : collectFeatures("LOT", m, c.t, points, true)) {
+        const FeatureList features = collectFeatures("LOT", m, c.t, points, true);
+        for (const Feature& f : features) {
             ++n[int(f.kind)];
-            EXPECT_EQ(f.values.size(), fieldsOf(f.kind).size());
-            EXPECT_EQ(std::get<std::string>(f.values[0]), "LOT");
-            for (const Pt& p : f.pts) EXPECT_GT(p.x, 1000) << layerName(f.kind);   // nothing in sheet units
+            EXPECT_EQ(features.value(f, 0), Value("LOT"));
+            for (const Pt& p : features.pts(f)) EXPECT_GT(p.x, 1000) << layerName(f.kind);   // nothing in sheet units
         }
         EXPECT_EQ(n[int(LayerKind::Lines)], c.lines);
         EXPECT_EQ(n[int(LayerKind::Curves)], c.curves);
@@ -85,16 +85,25 @@ TEST(GisFeatures, FieldsCarryTheLayerPenAndThePointsRecord) {
     const auto placed = collectFeatures("LOT", m, {false, true}, {}, true);
     const auto text = std::find_if(placed.begin(), placed.end(), [](const Feature& f) { return f.kind == LayerKind::Texts; });
     ASSERT_NE(text, placed.end());
-    EXPECT_EQ(std::get<std::string>(text->values[4]), "N45\xC2\xB0" "E");   // the degree sign, in UTF-8
+    EXPECT_EQ(placed.value(*text, 4), Value("N45\xC2\xB0" "E"));   // the degree sign, in UTF-8
     const auto fs = collectFeatures("LOT", m, {}, {{12, {12010, 8020}, 101.5, "IP FOUND\xB1"}}, true);
     ASSERT_EQ(fs.size(), 3u);
-    EXPECT_EQ(fs[0].values, (std::vector<Value>{std::string("LOT"), 1LL, std::string("BOUNDARY"), 3LL, std::string("A")}));
+    EXPECT_EQ(fs.values(fs[0]), (std::vector<Value>{"LOT", 1LL, "BOUNDARY", 3LL, "A"}));
     EXPECT_TRUE(fs[1].circular);
-    ASSERT_EQ(fs[1].pts.size(), 3u);
-    EXPECT_NEAR(fs[1].pts[1].x, 12050 + 10 * std::cos(kPi / 4), 1e-9);   // the middle of the arc
-    EXPECT_EQ(fs[2].values, (std::vector<Value>{std::string("LOT"), std::monostate{}, std::monostate{},
-                                                std::monostate{}, 12LL, 8020.0, 12010.0, 101.5,
-                                                std::string("IP FOUND\xC2\xB1")}));
+    ASSERT_EQ(fs.pts(fs[1]).size(), 3u);
+    EXPECT_NEAR(fs.pts(fs[1])[1].x, 12050 + 10 * std::cos(kPi / 4), 1e-9);   // the middle of the arc
+    EXPECT_EQ(fs.values(fs[1]), (std::vector<Value>{"LOT", 1LL, "BOUNDARY", 3LL, 10.0}));
+    EXPECT_EQ(fs.values(fs[2]), (std::vector<Value>{"LOT", std::monostate{}, std::monostate{}, std::monostate{}, 12LL,
+                                                    8020.0, 12010.0, 101.5, "IP FOUND\xC2\xB1"}));
+
+    // A second drawing's features follow the first's with their own fields and points.
+    FeatureList both = fs;
+    both.append(collectFeatures("TWO", m, {}, {}, true));
+    ASSERT_EQ(both.size(), 5u);
+    EXPECT_EQ(both.values(both[2]), fs.values(fs[2]));
+    EXPECT_EQ(both.values(both[3]), (std::vector<Value>{"TWO", 1LL, "BOUNDARY", 3LL, "A"}));
+    EXPECT_EQ(std::vector<Pt>(both.pts(both[4]).begin(), both.pts(both[4]).end()),
+              std::vector<Pt>(fs.pts(fs[1]).begin(), fs.pts(fs[1]).end()));
 }
 
 }  // namespace

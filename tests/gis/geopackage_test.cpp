@@ -34,27 +34,24 @@ fs::path freshDir(const char* name) {
 }
 
 // A feature of a kind with a value of its type in every field: text, 7 or 1.5.
-Feature filledFeature(LayerKind k, std::vector<Pt> pts, bool circular = false) {
-    Feature f;
-    f.kind = k;
-    f.pts = std::move(pts);
-    f.circular = circular;
+void addFilled(FeatureList& list, LayerKind k, std::vector<Pt> pts, bool circular = false) {
+    std::vector<Value> values;
     for (const Field& field : fieldsOf(k)) {
-        if (field.type == FieldType::String) f.values.push_back(std::string("LOT \xC2\xB0"));
-        else if (field.type == FieldType::Integer) f.values.push_back(7LL);
-        else f.values.push_back(1.5);
+        if (field.type == FieldType::String) values.push_back("LOT \xC2\xB0");
+        else if (field.type == FieldType::Integer) values.push_back(7LL);
+        else values.push_back(1.5);
     }
-    return f;
+    list.add(k, pts, circular, values);
 }
 
 // An arc of radius r about c from angle a1 through the middle to a2 (degrees,
 // counter-clockwise), as the writer is given it.
-Feature arc(Pt c, double r, double a1, double a2) {
+void addArc(FeatureList& list, Pt c, double r, double a1, double a2) {
     const auto at = [&](double deg) {
         const double a = deg * std::numbers::pi / 180;
         return Pt{c.x + r * std::cos(a), c.y + r * std::sin(a)};
     };
-    return filledFeature(LayerKind::Curves, {at(a1), at((a1 + a2) / 2), at(a2)}, true);
+    addFilled(list, LayerKind::Curves, {at(a1), at((a1 + a2) / 2), at(a2)}, true);
 }
 
 struct Datasets {
@@ -125,14 +122,13 @@ TEST(GeoPackage, GdalReadsEveryLayerFieldAndFeatureOfItWithoutComplaint) {
     ASSERT_TRUE(crs) << err;
     const Pt o{708000.25, 546000.5};
     // Symbols are left empty, points hold one feature.
-    const std::vector<Feature> written = {
-        filledFeature(LayerKind::Lines, {o, {o.x + 100, o.y}, {o.x + 100, o.y + 50}}),
-        filledFeature(LayerKind::Lines, {{o.x, o.y + 10}, {o.x + 5, o.y + 10}}),
-        arc({o.x + 50, o.y + 50}, 40, 0, 90),
-        filledFeature(LayerKind::Texts, {{o.x + 1, o.y + 2}}),
-        filledFeature(LayerKind::Texts, {{o.x + 3, o.y + 4}}),
-        filledFeature(LayerKind::Points, {{o.x + 5, o.y + 5}}),
-    };
+    FeatureList written;
+    addFilled(written, LayerKind::Lines, {o, {o.x + 100, o.y}, {o.x + 100, o.y + 50}});
+    addFilled(written, LayerKind::Lines, {{o.x, o.y + 10}, {o.x + 5, o.y + 10}});
+    addArc(written, {o.x + 50, o.y + 50}, 40, 0, 90);
+    addFilled(written, LayerKind::Texts, {{o.x + 1, o.y + 2}});
+    addFilled(written, LayerKind::Texts, {{o.x + 3, o.y + 4}});
+    addFilled(written, LayerKind::Points, {{o.x + 5, o.y + 5}});
     const fs::path path = dir / "site.gpkg";
     const auto format = gisFormatOf(path.string(), err);
     ASSERT_TRUE(format && format->direct);
@@ -199,23 +195,23 @@ TEST(GeoPackage, SpatialFilterThroughTheIndexFindsWhatABoxTestFinds) {
     // Thousands of level and plumb segments and points over a state plane's numbers (a
     // tree three levels deep), on a grid of quarter feet: their boxes meet a window just
     // where they do, and no window's edge (off the grid) touches one.
-    std::vector<Feature> written;
+    FeatureList written;
     std::uint32_t seed = 12345;
     const auto next = [&](int range) { return int((seed = seed * 1664525u + 1013904223u) >> 8) % range; };
     const Pt o{708000, 546000};
     for (int i = 0; i < 6000; ++i) {
         const Pt a{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25};
         const double length = next(160) * 0.25;
-        written.push_back(filledFeature(LayerKind::Lines, {a, next(2) ? Pt{a.x + length, a.y} : Pt{a.x, a.y + length}}));
-        if (i % 3 == 0) written.push_back(filledFeature(LayerKind::Points, {{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25}}));
+        addFilled(written, LayerKind::Lines, {a, next(2) ? Pt{a.x + length, a.y} : Pt{a.x, a.y + length}});
+        if (i % 3 == 0) addFilled(written, LayerKind::Points, {{o.x + next(12000) * 0.25, o.y + next(8000) * 0.25}});
     }
     // Points just inside the first window below, whose nearest 32-bit floats (a sixteenth
     // of a foot apart here) lie just outside it: the index must round its boxes outward.
     for (const Pt p : {Pt{100.085, 200}, Pt{400.04, 200}, Pt{250, 100.085}, Pt{250, 300.04}})
-        written.push_back(filledFeature(LayerKind::Points, {{o.x + p.x, o.y + p.y}}));
+        addFilled(written, LayerKind::Points, {{o.x + p.x, o.y + p.y}});
     // An arc whose bulge reaches past its three points: its east end lies at x + 100.
     const Pt c{o.x + 5000, o.y + 1000};
-    written.push_back(arc(c, 100, -60, 120));
+    addArc(written, c, 100, -60, 120);
     const fs::path path = dir / "index.gpkg";
     std::string err;
     ASSERT_TRUE(writeFeatures(path.string(), *gisFormatOf(path.string(), err), nullptr, written, err)) << err;
@@ -241,7 +237,7 @@ TEST(GeoPackage, SpatialFilterThroughTheIndexFindsWhatABoxTestFinds) {
             for (const Feature& f : written) {
                 if (f.kind != k) continue;
                 ++fid;
-                const Extents b = envelopeOf(f);
+                const Extents b = envelopeOf(written, f);
                 if (b.maxx >= w.minx && b.minx <= w.maxx && b.maxy >= w.miny && b.miny <= w.maxy) meant.insert(fid);
             }
             OGRLayer* layer = ds->GetLayerByName(layerName(k));
@@ -265,15 +261,17 @@ TEST(GeoPackage, SpatialFilterThroughTheIndexFindsWhatABoxTestFinds) {
     const auto feet = [](Pt a, Pt b) { return feetBetween(nullptr, a, b); };
     const auto format = *gisFormatOf(path.string(), err);
     EXPECT_EQ(verifyFeatures(path.string(), format, written, feet, 0.001), std::vector<std::string>{});
-    std::vector<Feature> moved = written;
+    FeatureList moved = written;
     std::size_t lastLine = 0;
     for (std::size_t i = 0; i < moved.size(); ++i)
         if (moved[i].kind == LayerKind::Lines) lastLine = i;
-    moved[lastLine].pts[1].x += 0.01;
+    moved.pts(moved[lastLine])[1].x += 0.01;
     EXPECT_EQ(verifyFeatures(path.string(), format, moved, feet, 0.001),
               std::vector<std::string>{"lines feature 6000 vertex 2 lies 0.0100 ft from where it was written"});
-    moved.erase(moved.begin() + std::ptrdiff_t(lastLine));
-    EXPECT_EQ(verifyFeatures(path.string(), format, moved, feet, 0.001),
+    FeatureList fewer;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        if (i != lastLine) fewer.add(moved, moved[i]);
+    EXPECT_EQ(verifyFeatures(path.string(), format, fewer, feet, 0.001),
               std::vector<std::string>{"layer lines: 6000 features read back, 5999 written"});
 }
 

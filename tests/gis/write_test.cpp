@@ -13,13 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Feature feature(LayerKind k, std::vector<Pt> pts) {
-    Feature f;
-    f.kind = k;
-    f.pts = std::move(pts);
-    for (const Field& field : fieldsOf(k))
-        f.values.push_back(field.type == FieldType::String ? Value(std::string("LOT")) : Value(std::monostate{}));
-    return f;
+// A feature whose text fields read "LOT", its others null.
+void addFeature(FeatureList& list, LayerKind k, std::vector<Pt> pts) {
+    std::vector<Value> values;
+    for (const Field& field : fieldsOf(k)) values.push_back(field.type == FieldType::String ? Value("LOT") : Value());
+    list.add(k, pts, false, values);
 }
 
 TEST(GisReadBack, CatchesWhatWasNotWrittenAsMeant) {
@@ -43,24 +41,23 @@ TEST(GisReadBack, CatchesWhatWasNotWrittenAsMeant) {
         const auto format = gisFormatOf(c.out, err);
         ASSERT_TRUE(format) << err;
         const Pt o = c.origin;
-        const std::vector<Feature> written = {
-            feature(LayerKind::Lines, {o, {o.x + 100 * c.foot, o.y}, {o.x + 100 * c.foot, o.y + 50 * c.foot}}),
-            feature(LayerKind::Curves, {o, {o.x + 10 * c.foot, o.y + 10 * c.foot}}),
-            feature(LayerKind::Points, {{o.x + 5 * c.foot, o.y + 5 * c.foot}}),
-        };
+        FeatureList written;
+        addFeature(written, LayerKind::Lines, {o, {o.x + 100 * c.foot, o.y}, {o.x + 100 * c.foot, o.y + 50 * c.foot}});
+        addFeature(written, LayerKind::Curves, {o, {o.x + 10 * c.foot, o.y + 10 * c.foot}});
+        addFeature(written, LayerKind::Points, {{o.x + 5 * c.foot, o.y + 5 * c.foot}});
         const std::string path = (dir / c.out).string();
         ASSERT_TRUE(writeFeatures(path, *format, &*c.crs, written, err)) << err;
         const auto feet = [&](Pt a, Pt b) { return feetBetween(&*c.crs, a, b); };
         EXPECT_EQ(verifyFeatures(path, *format, written, feet, 0.001), std::vector<std::string>{});
 
-        std::vector<Feature> moved = written;
-        moved[0].pts[2].y += 0.002 * c.foot;
+        FeatureList moved = written;
+        moved.pts(moved[0])[2].y += 0.002 * c.foot;
         const auto movedIssues = verifyFeatures(path, *format, moved, feet, 0.001);
         ASSERT_EQ(movedIssues.size(), 1u);
         EXPECT_NE(movedIssues[0].find("vertex 3"), std::string::npos) << movedIssues[0];
 
-        std::vector<Feature> more = written;
-        more.push_back(written[2]);
+        FeatureList more = written;
+        more.add(written, written[2]);
         EXPECT_EQ(verifyFeatures(path, *format, more, feet, 0.001).size(), 1u);
     }
     EXPECT_FALSE(verifyFeatures((dir / "missing.gpkg").string(), *gisFormatOf("x.gpkg", err), {}, 
