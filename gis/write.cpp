@@ -276,6 +276,19 @@ std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const Feat
     return i;
 }
 
+// Has GDAL read only the fields the check compares: the drawing (and its geometry).
+// Building every other field of every feature would double what reading back costs.
+void readOnlyWhatIsChecked(OGRLayer& layer) {
+    std::vector<std::string> names;
+    const OGRFeatureDefn* defn = layer.GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        if (std::string(defn->GetFieldDefn(i)->GetNameRef()) != "drawing") names.push_back(defn->GetFieldDefn(i)->GetNameRef());
+    std::vector<const char*> ignored;
+    for (const std::string& n : names) ignored.push_back(n.c_str());
+    ignored.push_back(nullptr);
+    layer.SetIgnoredFields(ignored.data());
+}
+
 std::string countIssue(const std::string& name, std::size_t read, std::size_t written) {
     return "layer " + name + ": " + std::to_string(read) + " features read back, " + std::to_string(written) + " written";
 }
@@ -329,6 +342,7 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
                 piece.missing = true;
                 continue;
             }
+            readOnlyWhatIsChecked(*layer);
             std::string where;
             if (piece.first > 0) where = "fid > " + std::to_string(piece.first);
             if (!piece.last)
@@ -397,6 +411,7 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
             issues.push_back("layer " + name + " is missing");
             continue;
         }
+        readOnlyWhatIsChecked(*layer);
         verifyLayer(*layer, name, features, list, feetBetween, toleranceFeet, issues);
         if (issues.size() > 20) break;
     }
