@@ -75,10 +75,17 @@ bool readVarint(const unsigned char* p, const unsigned char* end, std::uint64_t&
 // complement; 7 a big-endian IEEE double; 8 and 9 the integers 0 and 1 without a body;
 // 12 + 2n a blob and 13 + 2n a text of n bytes.
 void RecordWriter::column(std::uint64_t serialType, const void* body, std::size_t bytes) {
-    unsigned char type[9];
-    types_.insert(types_.end(), type, type + putVarint(type, serialType));
-    const auto* b = static_cast<const unsigned char*>(body);
-    if (bytes) body_.insert(body_.end(), b, b + bytes);
+    if (serialType < 0x80) {
+        types_.push_back(static_cast<unsigned char>(serialType));
+    } else {
+        unsigned char type[9];
+        types_.insert(types_.end(), type, type + putVarint(type, serialType));
+    }
+    if (bytes) {
+        const std::size_t at = body_.size();
+        body_.resize(at + bytes);   // keeps its capacity from row to row
+        std::memcpy(&body_[at], body, bytes);
+    }
 }
 
 void RecordWriter::null() { column(0, nullptr, 0); }
@@ -402,21 +409,29 @@ private:
     // first part and the number of the first overflow page.
     void addRow(std::int64_t rowid) {
         const std::size_t size = record_.size();
-        payload_.resize(size);
-        record_.writeTo(payload_.data());
         const std::size_t local = localPayload(size, usable_);
-        const std::size_t cellBytes = std::size_t(varintLength(size) + varintLength(std::uint64_t(rowid))) + local +
-                                      (local < size ? 4 : 0);
+        const bool spills = local < size;
+        const std::size_t cellBytes =
+            std::size_t(varintLength(size) + varintLength(std::uint64_t(rowid))) + local + (spills ? 4 : 0);
         if (!leaf_.fits(cellBytes)) {
             leaves_.push_back({sink_.append(leaf_.finish()), lastRowid_});
             leaf_.clear();
         }
-        const std::uint32_t overflow = local < size ? writeOverflow(payload_.data() + local, size - local) : 0;
+        std::uint32_t overflow = 0;
+        if (spills) {   // the payload is split: it is put together once, aside
+            payload_.resize(size);
+            record_.writeTo(payload_.data());
+            overflow = writeOverflow(payload_.data() + local, size - local);
+        }
         unsigned char* at = leaf_.addCell(cellBytes);
         at += putVarint(at, size);
         at += putVarint(at, std::uint64_t(rowid));
-        std::memcpy(at, payload_.data(), local);
-        if (overflow) putBigEndian(at + local, overflow, 4);
+        if (spills) {
+            std::memcpy(at, payload_.data(), local);
+            putBigEndian(at + local, overflow, 4);
+        } else {
+            record_.writeTo(at);
+        }
         lastRowid_ = rowid;
     }
 

@@ -214,6 +214,17 @@ std::vector<Case> casesFor(std::size_t u) {
     return cases;
 }
 
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint64_t bigEndian(const std::string& bytes, std::size_t at) {
+    std::uint64_t v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
 int treeDepth(sqlite3* db, const std::string& table) {
     return std::stoi(single(db, "SELECT max(length(path) - length(replace(path, '/', ''))) FROM dbstat "
                                 "WHERE name = '" + table + "' AND pagetype != 'overflow'"));
@@ -234,6 +245,13 @@ TEST_P(BulkLoad, RowsReadBackAndSqliteGoesOnUsingTheTable) {
             std::string err;
             ASSERT_TRUE(closeAndBulkLoad(d.release(), file.string(), {tableOf("t", c.rows)}, err)) << err;
         }
+        // Readers trust the header's page count only while the change counter (offset 24)
+        // equals the version-valid-for number (offset 92).
+        const std::string bytes = fileBytes(file);
+        ASSERT_GE(bytes.size(), 100u);
+        EXPECT_EQ(bytes.substr(24, 4), bytes.substr(92, 4));
+        EXPECT_EQ(bigEndian(bytes, 28) * std::uint64_t(pageSize), bytes.size());
+
         Db d;
         ASSERT_EQ(sqlite3_open(file.c_str(), &d.db), SQLITE_OK);
         EXPECT_EQ(single(d.db, "PRAGMA integrity_check"), "ok");
@@ -303,11 +321,6 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
     sqlite3_finalize(s);
     EXPECT_GT(want.size(), 50u);
     EXPECT_EQ(got, want);
-}
-
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Databases and tables that cannot be loaded this way, and rows that cannot be: the call
