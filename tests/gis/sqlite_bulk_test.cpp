@@ -189,6 +189,14 @@ std::vector<Case> casesFor(std::size_t u) {
         many.rows.push_back({(std::int64_t(1) << 60) + i * 1000003, {i, Text{"parcel " + std::to_string(i % 97) + " of the plan"}}});
     cases.push_back(many);
 
+    // Rows that take a leaf each, one more than an interior page has children (272 cells
+    // of a nine-byte key and the right-most child): no interior page may be left without cells.
+    if (u == 4096) {
+        Case oneOver{"one leaf more than an interior page takes", {}, 3};
+        for (std::int64_t i = 0; i < 274; ++i) oneOver.rows.push_back(rowOfPayload((std::int64_t(1) << 60) + i, 2100));
+        cases.push_back(oneOver);
+    }
+
     const std::int64_t kMin = std::numeric_limits<std::int64_t>::min(), kMax = std::numeric_limits<std::int64_t>::max();
     std::vector<Value> values = {nullptr, std::int64_t(0), std::int64_t(1), std::int64_t(-1), std::int64_t(2),
                                  Text{""}, Text{"LOT \xC2\xB0 12"}, Text{std::string(300, 'w')}, Blob{}, Blob{0, 1, 0, 255},
