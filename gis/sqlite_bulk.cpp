@@ -327,7 +327,8 @@ bool rootReplaceable(int fd, const Header& h, std::uint32_t root, const std::str
         return false;
     }
     if (page[0] != kLeaf) {
-        err = "table \"" + table + "\" already holds more rows than one page";
+        err = "table \"" + table + "\" " +
+              (page[0] == kInterior ? "already holds more rows than one page" : "is not a table of rowids");
         return false;
     }
     const std::size_t cells = std::size_t(bigEndian(&page[3], 2));
@@ -548,7 +549,8 @@ struct FileCloser {
 
 bool loadClosed(const std::string& path, const std::vector<BulkTable>& tables, const std::vector<std::uint32_t>& roots,
                 std::string& err) {
-    if (std::filesystem::exists(path + "-wal")) {
+    std::error_code ec;
+    if (std::filesystem::exists(path + "-wal", ec)) {
         err = "the database is in WAL mode";
         return false;
     }

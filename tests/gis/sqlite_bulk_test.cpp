@@ -351,6 +351,7 @@ TEST(SqliteBulk, RefusesWhatItCannotLoadAndLeavesTheFile) {
          "t", &good, "already holds more rows than one page"},
         {"a root row with overflow pages", "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); INSERT INTO t (c1) VALUES (zeroblob(5000))",
          "t", &good, "holds a row too large to replace"},
+        {"a table without rowids", "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID", "w", &good, "is not a table of rowids"},
         {"a virtual table", "CREATE VIRTUAL TABLE v USING rtree(id, a, b)", "v", &good, "keeps no rows of its own"},
         {"WAL", "PRAGMA journal_mode = WAL", "t", &good, "WAL mode"},
         {"auto_vacuum", "PRAGMA auto_vacuum = FULL", "t", &good, "auto_vacuum"},
