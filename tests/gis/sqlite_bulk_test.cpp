@@ -335,7 +335,10 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
 // fails with a reason and the file is as SQLite left it.
 TEST(SqliteBulk, RefusesWhatItCannotLoadAndLeavesTheFile) {
     const std::vector<Row> good = {{1, {Text{"a"}}}, {2, {Text{"b"}}}};
-    const std::vector<Row> descending = {{1, {Text{"a"}}}, {3, {Text{"b"}}}, {2, {Text{"c"}}}};
+    // Enough pages written before the rowids go wrong that some have reached the file.
+    std::vector<Row> descending;
+    for (std::int64_t i = 1; i <= 1000; ++i) descending.push_back(rowOfPayload(i, 3000));
+    descending.push_back({999, {Text{"c"}}});
     struct Refusal {
         std::string name, setup, table;
         const std::vector<Row>* rows;
@@ -362,7 +365,7 @@ TEST(SqliteBulk, RefusesWhatItCannotLoadAndLeavesTheFile) {
              sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
          }},
         {"a transaction open", "", "t", &good, "transaction open"},
-        {"rowids going down", "", "t", &descending, "do not increase at row 3"},
+        {"rowids going down", "", "t", &descending, "do not increase at row 1001"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
