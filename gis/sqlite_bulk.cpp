@@ -111,7 +111,9 @@ void RecordWriter::real(double v) {
     column(7, body, 8);
 }
 
-void RecordWriter::text(std::string_view utf8) { column(13 + 2 * std::uint64_t(utf8.size()), utf8.data(), utf8.size()); }
+void RecordWriter::text(std::string_view utf8) {
+    column(13 + 2 * std::uint64_t(utf8.size()), utf8.data(), utf8.size());
+}
 
 void RecordWriter::blob(const void* data, std::size_t size) { column(12 + 2 * std::uint64_t(size), data, size); }
 
@@ -299,7 +301,8 @@ bool readHeader(int fd, Header& h, std::string& err) {
     h.smallConstants = bigEndian(h.bytes + 44, 4) >= 4;
     if (h.bytes[18] == 2 || h.bytes[19] == 2) err = "the database is in WAL mode";
     else if (h.bytes[18] != 1 || h.bytes[19] != 1) err = "the database's file format is not one this writer knows";
-    else if (h.pageSize < 512 || h.pageSize > 65536 || !std::has_single_bit(h.pageSize)) err = "the database's page size is not valid";
+    else if (h.pageSize < 512 || h.pageSize > 65536 || !std::has_single_bit(h.pageSize))
+        err = "the database's page size is not valid";
     else if (h.bytes[20] != 0) err = "the database reserves bytes at the end of each page";
     else if (bigEndian(h.bytes + 52, 4) != 0) err = "the database has auto_vacuum on";
     else if (bigEndian(h.bytes + 56, 4) != 1) err = "the database's text encoding is not UTF-8";
@@ -506,8 +509,10 @@ bool findRoots(sqlite3* db, const std::string& path, const std::vector<BulkTable
         err = "the database has a transaction open";
         return false;
     }
-    const Statement root = prepare(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-    const Statement index = prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE");
+    const Statement root =
+        prepare(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    const Statement index =
+        prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE");
     if (!root || !index) {
         err = sqlite3_errmsg(db);
         return false;

@@ -120,7 +120,9 @@ std::vector<Row> readBack(sqlite3* db) {
             switch (sqlite3_column_type(s, c)) {
             case SQLITE_INTEGER: r.values.push_back(std::int64_t(sqlite3_column_int64(s, c))); break;
             case SQLITE_FLOAT: r.values.push_back(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: r.values.push_back(Text{std::string(p ? reinterpret_cast<const char*>(p) : "", n)}); break;
+            case SQLITE_TEXT:
+                r.values.push_back(Text{std::string(p ? reinterpret_cast<const char*>(p) : "", n)});
+                break;
             case SQLITE_BLOB: r.values.push_back(p ? Blob(p, p + n) : Blob{}); break;
             default: r.values.push_back(nullptr);
             }
@@ -186,7 +188,8 @@ std::vector<Case> casesFor(std::size_t u) {
     // three levels for 50,000 small rows.
     Case many{"many small rows", {}, u == 4096 ? 3 : 2};
     for (std::int64_t i = 0; i < 50000; ++i)
-        many.rows.push_back({(std::int64_t(1) << 60) + i * 1000003, {i, Text{"parcel " + std::to_string(i % 97) + " of the plan"}}});
+        many.rows.push_back(
+            {(std::int64_t(1) << 60) + i * 1000003, {i, Text{"parcel " + std::to_string(i % 97) + " of the plan"}}});
     cases.push_back(many);
 
     // Rows that take a leaf each, one more than an interior page has children (272 cells
@@ -199,7 +202,8 @@ std::vector<Case> casesFor(std::size_t u) {
 
     const std::int64_t kMin = std::numeric_limits<std::int64_t>::min(), kMax = std::numeric_limits<std::int64_t>::max();
     std::vector<Value> values = {nullptr, std::int64_t(0), std::int64_t(1), std::int64_t(-1), std::int64_t(2),
-                                 Text{""}, Text{"LOT \xC2\xB0 12"}, Text{std::string(300, 'w')}, Blob{}, Blob{0, 1, 0, 255},
+                                 Text{""}, Text{"LOT \xC2\xB0 12"}, Text{std::string(300, 'w')},
+                                 Blob{}, Blob{0, 1, 0, 255},
                                  0.0, -0.0, 1.5, -1e308, 5e-324, std::numeric_limits<double>::infinity()};
     for (int bits : {8, 16, 24, 32, 48, 64}) {
         for (const std::int64_t edge : {bits == 64 ? kMax : (std::int64_t(1) << (bits - 1)) - 1,
@@ -210,7 +214,8 @@ std::vector<Case> casesFor(std::size_t u) {
     }
     Case mixed{"every kind of column", {}};
     for (std::size_t i = 0; i < values.size(); ++i)
-        mixed.rows.push_back({std::int64_t(i + 1), {values[i], values[(i + 5) % values.size()], values[(i + 11) % values.size()]}});
+        mixed.rows.push_back(
+            {std::int64_t(i + 1), {values[i], values[(i + 5) % values.size()], values[(i + 11) % values.size()]}});
     mixed.rows.push_back({100, std::vector<Value>(kColumns, Text{std::string(200, 'z')})});   // a header past 127 bytes
     cases.push_back(mixed);
 
@@ -270,7 +275,8 @@ TEST_P(BulkLoad, RowsReadBackAndSqliteGoesOnUsingTheTable) {
         }
 
         exec(d.db, "INSERT INTO t (c1, c2) VALUES (zeroblob(" + std::to_string(3 * pageSize) + "), 'added')");
-        exec(d.db, "DELETE FROM t WHERE id IN (SELECT id FROM t ORDER BY id LIMIT 3 OFFSET (SELECT count(*) / 2 FROM t))");
+        exec(d.db,
+             "DELETE FROM t WHERE id IN (SELECT id FROM t ORDER BY id LIMIT 3 OFFSET (SELECT count(*) / 2 FROM t))");
         exec(d.db, "UPDATE t SET c2 = 'changed' WHERE id = (SELECT min(id) FROM t)");
         EXPECT_EQ(single(d.db, "PRAGMA integrity_check"), "ok");
     }
@@ -322,7 +328,10 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
     for (const IndexedBox& b : boxes)
         if (b.box.maxx >= x1 && b.box.minx <= x2 && b.box.maxy >= y1 && b.box.miny <= y2) want.push_back(b.id);
     sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(d.db, "SELECT id FROM r WHERE maxx >= ?1 AND minx <= ?2 AND maxy >= ?3 AND miny <= ?4 ORDER BY id", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  d.db, "SELECT id FROM r WHERE maxx >= ?1 AND minx <= ?2 AND maxy >= ?3 AND miny <= ?4 ORDER BY id",
+                  -1, &s, nullptr),
+              SQLITE_OK);
     int parameter = 0;
     for (const double v : {x1, x2, y1, y2}) sqlite3_bind_double(s, ++parameter, v);
     while (sqlite3_step(s) == SQLITE_ROW) got.push_back(sqlite3_column_int64(s, 0));
@@ -347,14 +356,17 @@ TEST(SqliteBulk, RefusesWhatItCannotLoadAndLeavesTheFile) {
     };
     const std::vector<Refusal> refusals = {
         {"no such table", "", "nope", &good, "there is no table \"nope\""},
-        {"an index", "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); CREATE INDEX ti ON t(c1)", "t", &good, "has an index"},
+        {"an index", "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); CREATE INDEX ti ON t(c1)", "t", &good,
+         "has an index"},
         {"a root with children",
          "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
          "WHERE i < 300) INSERT INTO t (c1) SELECT randomblob(100) FROM n",
          "t", &good, "already holds more rows than one page"},
-        {"a root row with overflow pages", "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); INSERT INTO t (c1) VALUES (zeroblob(5000))",
-         "t", &good, "holds a row too large to replace"},
-        {"a table without rowids", "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID", "w", &good, "is not a table of rowids"},
+        {"a root row with overflow pages",
+         "CREATE TABLE t(id INTEGER PRIMARY KEY, c1); INSERT INTO t (c1) VALUES (zeroblob(5000))", "t", &good,
+         "holds a row too large to replace"},
+        {"a table without rowids", "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID", "w", &good,
+         "is not a table of rowids"},
         {"a virtual table", "CREATE VIRTUAL TABLE v USING rtree(id, a, b)", "v", &good, "keeps no rows of its own"},
         {"WAL", "PRAGMA journal_mode = WAL", "t", &good, "WAL mode"},
         {"auto_vacuum", "PRAGMA auto_vacuum = FULL", "t", &good, "auto_vacuum"},
