@@ -1,6 +1,7 @@
 #include "gis/geopackage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,7 @@
 #include <system_error>
 
 #include "gis/packed_rtree.h"
-#include "gis/sqlite_feed.h"
+#include "gis/sqlite_bulk.h"
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
@@ -134,14 +135,12 @@ Extents arcEnvelope(Pt a, Pt m, Pt b) {
 }
 
 // Little-endian numbers, as the header's flags state them.
-void putUint32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i, v >>= 8) out += char(v & 0xFF);
-}
-
-void putDouble(std::string& out, double d) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    for (int i = 0; i < 8; ++i, bits >>= 8) out += char(bits & 0xFF);
+template <typename T>
+void putLittleEndian(std::string& out, T v) {
+    auto bits = std::bit_cast<std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>(v);
+    char bytes[sizeof bits];
+    for (std::size_t i = 0; i < sizeof bits; ++i, bits >>= 8) bytes[i] = char(bits & 0xFF);
+    out.append(bytes, sizeof bits);
 }
 
 // A geometry in GeoPackage binary: "GP", version 0, flags (little-endian; an envelope
@@ -153,21 +152,21 @@ void encodeGeometry(std::span<const Pt> pts, bool circular, int srsId, const Ext
     out += "GP";
     out += char(0);
     out += char(point ? 0x01 : 0x03);
-    putUint32(out, std::uint32_t(srsId));
+    putLittleEndian(out, std::uint32_t(srsId));
     if (!point) {
-        putDouble(out, box.minx), putDouble(out, box.maxx), putDouble(out, box.miny), putDouble(out, box.maxy);
+        for (const double d : {box.minx, box.maxx, box.miny, box.maxy}) putLittleEndian(out, d);
     }
     out += char(1);
-    putUint32(out, point ? 1 : circular ? 8 : 2);
-    if (!point) putUint32(out, std::uint32_t(pts.size()));
-    for (const Pt& p : pts) putDouble(out, p.x), putDouble(out, p.y);
+    putLittleEndian(out, std::uint32_t(point ? 1 : circular ? 8 : 2));
+    if (!point) putLittleEndian(out, std::uint32_t(pts.size()));
+    for (const Pt& p : pts) putLittleEndian(out, p.x), putLittleEndian(out, p.y);
 }
 
-void resultValue(sqlite3_context* c, const Value& v) {
-    if (const auto* i = std::get_if<long long>(&v)) sqlite3_result_int64(c, *i);
-    else if (const auto* d = std::get_if<double>(&v)) sqlite3_result_double(c, *d);
-    else if (const auto* t = std::get_if<std::string_view>(&v)) sqlite3_result_text(c, t->data(), int(t->size()), SQLITE_STATIC);
-    else sqlite3_result_null(c);
+void putValue(RecordWriter& out, const Value& v) {
+    if (const auto* i = std::get_if<long long>(&v)) out.integer(*i);
+    else if (const auto* d = std::get_if<double>(&v)) out.real(*d);
+    else if (const auto* t = std::get_if<std::string_view>(&v)) out.text(*t);
+    else out.null();
 }
 
 struct Output {
@@ -204,29 +203,6 @@ bool createFeatureTable(const Output& o, LayerKind k, std::string& err) {
                       quotedName(kGeometryColumn) + " " + geometryTypeName(k, o.circularArcs);
     for (const Field& f : fieldsOf(k)) sql += std::string(", ") + quotedName(f.name) + " " + sqlType(f.type);
     return exec(o.db, sql + ");", err);
-}
-
-// The layer's rows, fid 1 up in the order given, each with its box from `boxes`.
-bool insertRows(const Output& o, LayerKind k, const std::vector<const Feature*>& features,
-                const std::vector<IndexedBox>& boxes, std::string& err) {
-    const std::vector<Field>& fields = fieldsOf(k);
-    std::string insert = "INSERT INTO " + quotedName(layerName(k)) + " (\"fid\", " + quotedName(kGeometryColumn);
-    for (const Field& f : fields) insert += std::string(", ") + quotedName(f.name);
-    std::string blob;
-    const auto column = [&](sqlite3_context* c, std::size_t row, int i) {
-        const Feature& f = *features[row];
-        if (i == 0) {
-            sqlite3_result_int64(c, boxes[row].id);
-        } else if (i == 1) {
-            encodeGeometry(o.features.pts(f), f.circular, o.srsId, boxes[row].box, blob);
-            sqlite3_result_blob(c, blob.data(), int(blob.size()), SQLITE_TRANSIENT);
-        } else if (std::size_t(i - 2) < fields.size()) {
-            resultValue(c, o.features.value(f, std::size_t(i - 2)));   // the text in place: the features outlive the insert
-        } else {
-            sqlite3_result_null(c);
-        }
-    };
-    return insertFromFeed(o.db, insert + ")", int(fields.size()) + 2, features.size(), column, err);
 }
 
 // The layer's rows in gpkg_contents (with its extent, none when empty),
@@ -271,53 +247,122 @@ bool registerLayer(const Output& o, LayerKind k, const Extents& extent, std::str
     return ok;
 }
 
-// A layer whole: its table and rows, its registration and its spatial index. The index is
-// packed on another thread while the rows are written.
-bool writeLayer(const Output& o, LayerKind k, const std::vector<const Feature*>& features, std::string& err) {
-    const std::string t = layerName(k);
-    const std::string rtree = "rtree_" + t + "_" + kGeometryColumn;
-    if (!createFeatureTable(o, k, err) ||
-        !exec(o.db, "CREATE VIRTUAL TABLE " + quotedName(rtree) + " USING rtree(id, minx, maxx, miny, maxy)", err))
-        return false;
-    const std::size_t nodeSize = rtreeNodeSize(o.db, rtree);
-    if (nodeSize == 0) {
-        err = "the spatial index " + rtree + " has no root node";
-        return false;
-    }
+// What is written of a layer: its features in the order given (fid 1 up), the box of each
+// and of all, and its spatial index, packed on another thread while the tables are
+// written.
+struct Layer {
+    LayerKind kind;
+    std::vector<const Feature*> features;
     std::vector<IndexedBox> boxes;
-    boxes.reserve(features.size());
     Extents extent;
-    for (std::size_t i = 0; i < features.size(); ++i) {
-        boxes.push_back({std::int64_t(i + 1), envelopeOf(o.features, *features[i])});
-        widen(extent, boxes.back().box);
-    }
-    auto packing = std::async(std::launch::async, [&] { return packRtree(boxes, nodeSize); });
-    const bool rows = insertRows(o, k, features, boxes, err);
-    const PackedRtree tree = packing.get();
-    return rows && registerLayer(o, k, extent, err) && writePackedRtree(o.db, rtree, tree, err) &&
-           exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
+    std::string rtree;
+    std::future<PackedRtree> packing;
+    PackedRtree tree;
+};
+
+std::vector<const Feature*> featuresOf(const FeatureList& features, LayerKind k) {
+    std::vector<const Feature*> layer;
+    for (const Feature& f : features)
+        if (f.kind == k) layer.push_back(&f);
+    return layer;
 }
 
-bool writeAll(sqlite3* db, const Crs* crs, bool circularArcs, const FeatureList& features, std::string& err) {
+// The layer's schema: its table, the spatial index's virtual table, its registration,
+// the table's last fid (its rows are written straight into the file, past SQLite's
+// counting) and the triggers that keep the index in step with edits made later.
+bool createLayer(const Output& o, Layer& layer, std::string& err) {
+    const std::string t = layerName(layer.kind);
+    layer.rtree = "rtree_" + t + "_" + kGeometryColumn;
+    if (!createFeatureTable(o, layer.kind, err) ||
+        !exec(o.db, "CREATE VIRTUAL TABLE " + quotedName(layer.rtree) + " USING rtree(id, minx, maxx, miny, maxy)", err))
+        return false;
+    const std::size_t nodeSize = rtreeNodeSize(o.db, layer.rtree);
+    if (nodeSize == 0) {
+        err = "the spatial index " + layer.rtree + " has no root node";
+        return false;
+    }
+    layer.boxes.reserve(layer.features.size());
+    for (std::size_t i = 0; i < layer.features.size(); ++i) {
+        layer.boxes.push_back({std::int64_t(i + 1), envelopeOf(o.features, *layer.features[i])});
+        widen(layer.extent, layer.boxes.back().box);
+    }
+    layer.packing = std::async(std::launch::async, [&layer, nodeSize] { return packRtree(layer.boxes, nodeSize); });
+    if (!layer.features.empty() &&
+        !exec(o.db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('" + t + "', " +
+                        std::to_string(layer.features.size()) + ")", err))
+        return false;
+    return registerLayer(o, layer.kind, layer.extent, err) && exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
+}
+
+// The rows of a layer's table: the fid (the rowid), the geometry, then the fields.
+BulkTable featureRows(const Output& o, const Layer& layer) {
+    const std::size_t fields = fieldsOf(layer.kind).size();
+    return {layerName(layer.kind), layer.features.size(),
+            [&o, &layer, fields, blob = std::string()](std::size_t i, RecordWriter& out) mutable {
+                const Feature& f = *layer.features[i];
+                out.null();
+                encodeGeometry(o.features.pts(f), f.circular, o.srsId, layer.boxes[i].box, blob);
+                out.blob(blob.data(), blob.size());
+                for (std::size_t c = 0; c < fields; ++c) putValue(out, o.features.value(f, c));
+                return layer.boxes[i].id;
+            }};
+}
+
+// The page size: large pages for a large output, which SQLite and GDAL then read in fewer
+// and longer steps (a sixth faster); the usual 4 KiB for a small one, which would
+// otherwise take 64 KiB for each of its twenty-odd tables.
+int pageSizeFor(const FeatureList& features) { return features.size() > 10000 ? 65536 : 4096; }
+
+// The schema and the small tables through SQLite; then, with SQLite closed, the layers'
+// tables and, once packed, their spatial indexes written straight into the file.
+bool writeAll(sqlite3* db, const std::string& path, const Crs* crs, bool circularArcs, const FeatureList& features,
+              std::string& err) {
     const int srsId = !crs ? kUndefinedCartesian : crs->epsg() > 0 ? crs->epsg() : kOwnSrsId;
     const Output o{db, features, srsId, circularArcs};
     // The file is new and written in a folder of its own, renamed into place only when it
     // has been read back whole: no journal is needed to undo a failure, nor a sync (set
     // first, so that not even the header's numbers wait for the disk).
     if (!exec(db,
-              "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; BEGIN;"
-              " PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
+              "PRAGMA page_size = " + std::to_string(pageSizeFor(features)) +
+                  "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; BEGIN;"
+                  " PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
                   std::to_string(kUserVersion) + ";",
               err) ||
-        !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err))
+        !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err)) {
+        sqlite3_close_v2(db);
         return false;
-    for (LayerKind k : kLayerKinds) {
-        std::vector<const Feature*> layer;
-        for (const Feature& f : features)
-            if (f.kind == k) layer.push_back(&f);
-        if (!writeLayer(o, k, layer, err)) return false;
     }
-    return exec(db, "COMMIT;", err);
+    std::vector<Layer> layers(std::size(kLayerKinds));
+    bool ok = true;
+    for (std::size_t i = 0; i < layers.size() && ok; ++i) {
+        layers[i].kind = kLayerKinds[i];
+        layers[i].features = featuresOf(features, kLayerKinds[i]);
+        ok = createLayer(o, layers[i], err);
+    }
+    ok = ok && exec(db, "COMMIT;", err);
+    std::vector<BulkTable> rows;
+    for (const Layer& layer : layers)
+        if (!layer.features.empty()) rows.push_back(featureRows(o, layer));
+    if (!ok) {
+        sqlite3_close_v2(db);
+    } else {
+        ok = closeAndBulkLoad(db, path, rows, err);
+    }
+    // The indexes, packed meanwhile, go in the same way through a connection of their own.
+    std::vector<BulkTable> indexes;
+    for (Layer& layer : layers) {
+        if (!layer.packing.valid()) continue;
+        layer.tree = layer.packing.get();
+        for (BulkTable& t : rtreeTables(layer.rtree, layer.tree)) indexes.push_back(std::move(t));
+    }
+    if (!ok || indexes.empty()) return ok;
+    sqlite3* again = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &again, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        err = again ? sqlite3_errmsg(again) : "out of memory";
+        sqlite3_close_v2(again);
+        return false;
+    }
+    return closeAndBulkLoad(again, path, indexes, err);
 }
 
 }  // namespace
@@ -338,19 +383,16 @@ bool writeGeoPackage(const std::string& path, const Crs* crs, bool circularArcs,
         err = "cannot write " + path + ": it exists already";
         return false;
     }
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Database db(handle);
-    bool ok = rc == SQLITE_OK;
-    if (!ok) err = handle ? sqlite3_errmsg(handle) : "out of memory";
-    ok = ok && writeAll(db.get(), crs, circularArcs, features, err);
-    if (ok && sqlite3_close(db.get()) != SQLITE_OK) {
-        err = sqlite3_errmsg(db.get());
-        ok = false;
-    }
-    if (ok) db.release();   // closed
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK;
     if (!ok) {
-        db.reset();
+        err = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+    } else {
+        ok = writeAll(db, path, crs, circularArcs, features, err);   // closes db
+    }
+    if (!ok) {
         fs::remove(path, ec);
         err = "cannot write " + path + ": " + err;
     }

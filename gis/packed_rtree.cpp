@@ -1,24 +1,14 @@
 #include "gis/packed_rtree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "gis/sqlite_feed.h"
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
 namespace {
-
-// A cell of a node: a row's id in a leaf, a child's place on the level below in an
-// inner node; its box in the module's 32-bit floats, rounded outward so that it still
-// holds the exact box.
-struct Cell {
-    std::int64_t id;
-    float minx, maxx, miny, maxy;
-};
-using Node = std::vector<Cell>;
-using Level = std::vector<Node>;
 
 float roundedDown(double v) {
     float f = static_cast<float>(v);
@@ -32,81 +22,89 @@ float roundedUp(double v) {
     return f;
 }
 
-Cell boxOf(const Node& n, std::int64_t id) {
-    Cell c{id, n[0].minx, n[0].maxx, n[0].miny, n[0].maxy};
-    for (const Cell& k : n) {
-        c.minx = std::min(c.minx, k.minx), c.maxx = std::max(c.maxx, k.maxx);
-        c.miny = std::min(c.miny, k.miny), c.maxy = std::max(c.maxy, k.maxy);
-    }
-    return c;
+FloatBox rounded(const Extents& b) { return {roundedDown(b.minx), roundedUp(b.maxx), roundedDown(b.miny), roundedUp(b.maxy)}; }
+
+void widen(FloatBox& b, const FloatBox& by) {
+    b.minx = std::min(b.minx, by.minx), b.maxx = std::max(b.maxx, by.maxx);
+    b.miny = std::min(b.miny, by.miny), b.maxy = std::max(b.maxy, by.maxy);
 }
 
-// Sort-tile-recursive packing of one level: the cells sorted by the x of their centres
-// into vertical slices of about sqrt(nodes) nodes each, every slice sorted by y and cut
-// into full nodes.
-Level pack(std::vector<Cell> cells, std::size_t capacity) {
-    const auto cx = [](const Cell& c) { return double(c.minx) + c.maxx; };
-    const auto cy = [](const Cell& c) { return double(c.miny) + c.maxy; };
-    const std::size_t nodes = (cells.size() + capacity - 1) / capacity;
+// A float as an unsigned number in the same order, above a cell's place: sorting these
+// 64-bit keys sorts the cells by the float, and costs a fraction of sorting the cells.
+std::uint64_t sortKey(float f, std::uint32_t place) {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const std::uint32_t ordered = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    return std::uint64_t(ordered) << 32 | place;
+}
+
+// Sort-tile-recursive packing of one level of `count` cells, `boxOf` each one's box: the
+// cells sorted by the x of their centres into vertical slices of about sqrt(nodes) nodes
+// each, every slice sorted by y; cut every `capacity` cells into nodes (a slice holds
+// whole nodes, so the cuts fall within slices). The cells' places in that order.
+template <typename BoxOf>
+std::vector<std::uint32_t> packLevel(std::size_t count, std::size_t capacity, const BoxOf& boxOf) {
+    const std::size_t nodes = (count + capacity - 1) / capacity;
     const auto slices = std::size_t(std::ceil(std::sqrt(double(nodes))));
     const std::size_t perSlice = slices * capacity;
-    std::sort(cells.begin(), cells.end(), [&](const Cell& a, const Cell& b) { return cx(a) < cx(b); });
-    Level level;
-    const auto at = [&](std::size_t i) { return cells.begin() + std::ptrdiff_t(i); };
-    for (std::size_t s = 0; s < cells.size(); s += perSlice) {
-        const std::size_t end = std::min(cells.size(), s + perSlice);
-        std::sort(at(s), at(end), [&](const Cell& a, const Cell& b) { return cy(a) < cy(b); });
-        for (std::size_t i = s; i < end; i += capacity) level.emplace_back(at(i), at(std::min(end, i + capacity)));
+    std::vector<std::uint64_t> keys(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const FloatBox b = boxOf(i);
+        keys[i] = sortKey(b.minx / 2 + b.maxx / 2, std::uint32_t(i));
     }
-    return level;
-}
-
-// The levels of the tree, leaves first; the last holds the root alone.
-std::vector<Level> packedTree(const std::vector<IndexedBox>& boxes, std::size_t capacity) {
-    std::vector<Cell> cells;
-    cells.reserve(boxes.size());
-    for (const IndexedBox& b : boxes)
-        cells.push_back({b.id, roundedDown(b.box.minx), roundedUp(b.box.maxx), roundedDown(b.box.miny),
-                         roundedUp(b.box.maxy)});
-    std::vector<Level> levels{pack(std::move(cells), capacity)};
-    while (levels.back().size() > 1) {
-        std::vector<Cell> parents;
-        for (std::size_t i = 0; i < levels.back().size(); ++i) parents.push_back(boxOf(levels.back()[i], std::int64_t(i)));
-        levels.push_back(pack(std::move(parents), capacity));
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t s = 0; s < count; s += perSlice) {
+        const std::size_t end = std::min(count, s + perSlice);
+        for (std::size_t i = s; i < end; ++i) {
+            const auto place = std::uint32_t(keys[i]);
+            const FloatBox b = boxOf(place);
+            keys[i] = sortKey(b.miny / 2 + b.maxy / 2, place);
+        }
+        std::sort(keys.begin() + std::ptrdiff_t(s), keys.begin() + std::ptrdiff_t(end));
     }
-    return levels;
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = std::uint32_t(keys[i]);
+    return order;
 }
 
 void putBigEndian(unsigned char* at, std::uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xFF);
 }
 
-void putFloat(unsigned char* at, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    putBigEndian(at, bits, 4);
-}
+void putFloat(unsigned char* at, float f) { putBigEndian(at, std::bit_cast<std::uint32_t>(f), 4); }
 
 constexpr std::size_t kCellBytes = 24;   // a 64-bit id and four 32-bit floats
 
-// A node as the module stores it: the tree's depth (the root's; zero in other nodes) and the
-// number of cells as big-endian 16-bit numbers, then each cell's 64-bit id and its four
-// floats, all big-endian; zeros up to the node size.
-std::vector<unsigned char> nodeBlob(const Node& n, int depth, std::size_t nodeSize,
-                                    const std::vector<std::int64_t>* childNumbers) {
-    std::vector<unsigned char> blob(nodeSize, 0);
-    putBigEndian(&blob[0], std::uint64_t(depth), 2);
-    putBigEndian(&blob[2], n.size(), 2);
+// Node `number` as the module stores it: the tree's depth (the root's; zero in other
+// nodes) and the number of cells as big-endian 16-bit numbers, then each cell's 64-bit id
+// (a row's id on a leaf, a child's number above) and its four floats, all big-endian;
+// zeros up to the node size.
+void encodeNode(const PackedRtree& t, std::int64_t number, std::vector<unsigned char>& blob) {
+    std::size_t level = t.levels.size() - 1;
+    while (level > 0 && number >= t.firstNumber(level - 1)) --level;
+    const std::size_t node = std::size_t(number - t.firstNumber(level));
+    const std::vector<std::uint32_t>& cells = t.levels[level];
+    const std::size_t first = node * t.capacity, count = std::min(t.capacity, cells.size() - first);
+    blob.assign(t.nodeSize, 0);
+    putBigEndian(&blob[0], number == 1 ? t.levels.size() - 1 : 0, 2);
+    putBigEndian(&blob[2], count, 2);
     unsigned char* at = &blob[4];
-    for (const Cell& c : n) {
-        putBigEndian(at, std::uint64_t(childNumbers ? (*childNumbers)[std::size_t(c.id)] : c.id), 8);
-        putFloat(at + 8, c.minx), putFloat(at + 12, c.maxx), putFloat(at + 16, c.miny), putFloat(at + 20, c.maxy);
-        at += kCellBytes;
+    for (std::size_t i = first; i < first + count; ++i, at += kCellBytes) {
+        const std::uint32_t place = cells[i];
+        const bool leaf = level == 0;
+        const std::int64_t id = leaf ? (*t.boxes)[place].id : t.firstNumber(level - 1) + place;
+        const FloatBox b = leaf ? rounded((*t.boxes)[place].box) : t.nodeBoxes[level - 1][place];
+        putBigEndian(at, std::uint64_t(id), 8);
+        putFloat(at + 8, b.minx), putFloat(at + 12, b.maxx), putFloat(at + 16, b.miny), putFloat(at + 20, b.maxy);
     }
-    return blob;
 }
 
 }  // namespace
+
+std::int64_t PackedRtree::firstNumber(std::size_t level) const {
+    std::int64_t number = 1;
+    for (std::size_t l = levels.size() - 1; l > level; --l) number += std::int64_t(nodeCount(l));
+    return number;
+}
 
 std::size_t rtreeNodeSize(sqlite3* db, const std::string& rtree) {
     const Statement s = prepare(db, "SELECT length(data) FROM " + quotedName(rtree + "_node") + " WHERE nodeno = 1");
@@ -114,53 +112,60 @@ std::size_t rtreeNodeSize(sqlite3* db, const std::string& rtree) {
 }
 
 PackedRtree packRtree(const std::vector<IndexedBox>& boxes, std::size_t nodeSize) {
-    PackedRtree tree;
-    const std::size_t capacity = nodeSize > 4 ? (nodeSize - 4) / kCellBytes : 0;
-    if (boxes.empty() || capacity < 2) return tree;   // the empty root the module made stands
-    const std::vector<Level> levels = packedTree(boxes, capacity);
-
-    // Node numbers: the root is 1, then level by level from the top.
-    std::vector<std::vector<std::int64_t>> numbers(levels.size());
-    std::int64_t next = 1;
-    for (std::size_t l = levels.size(); l-- > 0;)
-        for (std::size_t i = 0; i < levels[l].size(); ++i) numbers[l].push_back(next++);
-
-    // The nodes in the order of their numbers; the rows' and the nodes' links each sorted
-    // by their keys, so that every table is written by appending to it.
-    const int depth = int(levels.size()) - 1;
-    tree.rowLeaf.reserve(boxes.size());
-    for (std::size_t l = levels.size(); l-- > 0;) {
-        for (std::size_t i = 0; i < levels[l].size(); ++i) {
-            const Node& n = levels[l][i];
-            tree.nodes.push_back(nodeBlob(n, l == levels.size() - 1 ? depth : 0, nodeSize, l > 0 ? &numbers[l - 1] : nullptr));
-            for (const Cell& c : n) {
-                if (l > 0) tree.childParent.emplace_back(numbers[l - 1][std::size_t(c.id)], numbers[l][i]);
-                else tree.rowLeaf.emplace_back(c.id, numbers[l][i]);
-            }
+    PackedRtree t;
+    t.boxes = &boxes, t.nodeSize = nodeSize;
+    t.capacity = nodeSize > 4 ? (nodeSize - 4) / kCellBytes : 0;
+    if (boxes.empty() || t.capacity < 2) return t;   // the empty root the module made stands
+    // Level by level up, each node's box the union of its cells', until one node holds all.
+    std::size_t count = boxes.size();
+    for (;;) {
+        const std::size_t level = t.levels.size();
+        const auto boxOf = [&](std::size_t i) {
+            return level == 0 ? rounded(boxes[i].box) : t.nodeBoxes[level - 1][i];
+        };
+        t.levels.push_back(packLevel(count, t.capacity, boxOf));
+        const std::vector<std::uint32_t>& cells = t.levels.back();
+        std::vector<FloatBox> nodes;
+        std::vector<std::uint32_t>& below = level == 0 ? t.leafOf : t.parents.emplace_back();
+        below.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const FloatBox b = boxOf(cells[i]);
+            if (i % t.capacity == 0) nodes.push_back(b);
+            else widen(nodes.back(), b);
+            below[cells[i]] = std::uint32_t(i / t.capacity);
         }
+        count = nodes.size();
+        t.nodeBoxes.push_back(std::move(nodes));
+        if (count == 1) return t;
     }
-    std::sort(tree.rowLeaf.begin(), tree.rowLeaf.end());
-    std::sort(tree.childParent.begin(), tree.childParent.end());
-    return tree;
 }
 
-bool writePackedRtree(sqlite3* db, const std::string& rtree, const PackedRtree& tree, std::string& err) {
-    const auto pairs = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
-        return [&list](sqlite3_context* c, std::size_t row, int i) {
-            sqlite3_result_int64(c, i == 0 ? list[row].first : list[row].second);
-        };
+std::vector<BulkTable> rtreeTables(const std::string& rtree, const PackedRtree& tree) {
+    if (tree.empty()) return {};
+    std::size_t nodes = 0;
+    for (std::size_t l = 0; l < tree.levels.size(); ++l) nodes += tree.nodeCount(l);
+    // The parents of the nodes in the order of their numbers: the levels from the top down.
+    const auto parentRow = [&tree](std::size_t i, RecordWriter& out) {
+        std::size_t level = tree.levels.size() - 1;   // the level above the child's
+        while (i >= tree.parents[level - 1].size()) i -= tree.parents[--level].size();
+        out.null();
+        out.integer(tree.firstNumber(level) + tree.parents[level - 1][i]);
+        return tree.firstNumber(level - 1) + std::int64_t(i);
     };
-    const auto nodes = [&](sqlite3_context* c, std::size_t row, int i) {
-        if (i == 0) sqlite3_result_int64(c, std::int64_t(row + 1));
-        else sqlite3_result_blob(c, tree.nodes[row].data(), int(tree.nodes[row].size()), SQLITE_STATIC);
-    };
-    // The root replaces the empty one the module made.
-    return insertFromFeed(db, "INSERT OR REPLACE INTO " + quotedName(rtree + "_node") + " (nodeno, data)", 2,
-                          tree.nodes.size(), nodes, err) &&
-           insertFromFeed(db, "INSERT INTO " + quotedName(rtree + "_rowid") + " (rowid, nodeno)", 2,
-                          tree.rowLeaf.size(), pairs(tree.rowLeaf), err) &&
-           insertFromFeed(db, "INSERT INTO " + quotedName(rtree + "_parent") + " (nodeno, parentnode)", 2,
-                          tree.childParent.size(), pairs(tree.childParent), err);
+    return {{rtree + "_node", nodes,
+             [&tree, blob = std::vector<unsigned char>()](std::size_t i, RecordWriter& out) mutable {
+                 encodeNode(tree, std::int64_t(i + 1), blob);
+                 out.null();
+                 out.blob(blob.data(), blob.size());
+                 return std::int64_t(i + 1);
+             }},
+            {rtree + "_rowid", tree.boxes->size(),
+             [&tree](std::size_t i, RecordWriter& out) {
+                 out.null();
+                 out.integer(tree.firstNumber(0) + tree.leafOf[i]);
+                 return (*tree.boxes)[i].id;
+             }},
+            {rtree + "_parent", nodes - 1, parentRow}};
 }
 
 }  // namespace dl::gis

@@ -30,17 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 
 using Blob = std::vector<unsigned char>;
-struct Text {
+struct TextColumn {
     std::string utf8;
-    bool operator==(const Text&) const = default;
+    bool operator==(const TextColumn&) const = default;
 };
-using Value = std::variant<std::nullptr_t, std::int64_t, double, Text, Blob>;
+using Column = std::variant<std::nullptr_t, std::int64_t, double, TextColumn, Blob>;
 
 // A row of the test table t(id INTEGER PRIMARY KEY, c1 … c64): its rowid and its first
 // columns; the others read back as NULL.
 struct Row {
     std::int64_t rowid;
-    std::vector<Value> values;
+    std::vector<Column> values;
 };
 constexpr int kColumns = 64;
 
@@ -94,11 +94,11 @@ struct Overloaded : F... {
 BulkTable tableOf(const std::string& name, const std::vector<Row>& rows) {
     return {name, rows.size(), [&rows](std::size_t i, RecordWriter& out) {
                 out.null();
-                for (const Value& v : rows[i].values)
+                for (const Column& v : rows[i].values)
                     std::visit(Overloaded{[&](std::nullptr_t) { out.null(); },
                                           [&](std::int64_t n) { out.integer(n); },
                                           [&](double x) { out.real(x); },
-                                          [&](const Text& t) { out.text(t.utf8); },
+                                          [&](const TextColumn& t) { out.text(t.utf8); },
                                           [&](const Blob& b) { out.blob(b.data(), b.size()); }},
                                v);
                 return rows[i].rowid;
@@ -121,7 +121,7 @@ std::vector<Row> readBack(sqlite3* db) {
             case SQLITE_INTEGER: r.values.push_back(std::int64_t(sqlite3_column_int64(s, c))); break;
             case SQLITE_FLOAT: r.values.push_back(sqlite3_column_double(s, c)); break;
             case SQLITE_TEXT:
-                r.values.push_back(Text{std::string(p ? reinterpret_cast<const char*>(p) : "", n)});
+                r.values.push_back(TextColumn{std::string(p ? reinterpret_cast<const char*>(p) : "", n)});
                 break;
             case SQLITE_BLOB: r.values.push_back(p ? Blob(p, p + n) : Blob{}); break;
             default: r.values.push_back(nullptr);
@@ -133,7 +133,7 @@ std::vector<Row> readBack(sqlite3* db) {
     return rows;
 }
 
-bool sameValue(const Value& a, const Value& b) {
+bool sameValue(const Column& a, const Column& b) {
     if (a.index() != b.index()) return false;
     if (const auto* x = std::get_if<double>(&a))   // bit for bit: -0.0 stays -0.0
         return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
@@ -145,7 +145,7 @@ void expectRows(const std::vector<Row>& want, const std::vector<Row>& got) {
     for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(want[i].rowid, got[i].rowid) << "row " << i;
         for (std::size_t c = 0; c < kColumns; ++c) {
-            const Value& w = c < want[i].values.size() ? want[i].values[c] : Value{nullptr};
+            const Column& w = c < want[i].values.size() ? want[i].values[c] : Column{nullptr};
             ASSERT_TRUE(sameValue(w, got[i].values[c])) << "row " << i << " column c" << c + 1;
         }
     }
@@ -173,7 +173,7 @@ struct Case {
 std::vector<Case> casesFor(std::size_t u) {
     std::vector<Case> cases;
     cases.push_back({"no rows", {}});
-    cases.push_back({"one row", {{1, {std::int64_t(42), Text{"x"}, 2.5}}}});
+    cases.push_back({"one row", {{1, {std::int64_t(42), TextColumn{"x"}, 2.5}}}});
 
     // The largest payload kept whole in its cell (x), the least a spilling cell keeps (m),
     // and the payloads whose remainder fills the overflow pages exactly.
@@ -189,7 +189,7 @@ std::vector<Case> casesFor(std::size_t u) {
     Case many{"many small rows", {}, u == 4096 ? 3 : 2};
     for (std::int64_t i = 0; i < 50000; ++i)
         many.rows.push_back(
-            {(std::int64_t(1) << 60) + i * 1000003, {i, Text{"parcel " + std::to_string(i % 97) + " of the plan"}}});
+            {(std::int64_t(1) << 60) + i * 1000003, {i, TextColumn{"parcel " + std::to_string(i % 97) + " of the plan"}}});
     cases.push_back(many);
 
     // Rows that take a leaf each, one more than an interior page has children (272 cells
@@ -201,8 +201,8 @@ std::vector<Case> casesFor(std::size_t u) {
     }
 
     const std::int64_t kMin = std::numeric_limits<std::int64_t>::min(), kMax = std::numeric_limits<std::int64_t>::max();
-    std::vector<Value> values = {nullptr, std::int64_t(0), std::int64_t(1), std::int64_t(-1), std::int64_t(2),
-                                 Text{""}, Text{"LOT \xC2\xB0 12"}, Text{std::string(300, 'w')},
+    std::vector<Column> values = {nullptr, std::int64_t(0), std::int64_t(1), std::int64_t(-1), std::int64_t(2),
+                                 TextColumn{""}, TextColumn{"LOT \xC2\xB0 12"}, TextColumn{std::string(300, 'w')},
                                  Blob{}, Blob{0, 1, 0, 255},
                                  0.0, -0.0, 1.5, -1e308, 5e-324, std::numeric_limits<double>::infinity()};
     for (int bits : {8, 16, 24, 32, 48, 64}) {
@@ -216,13 +216,13 @@ std::vector<Case> casesFor(std::size_t u) {
     for (std::size_t i = 0; i < values.size(); ++i)
         mixed.rows.push_back(
             {std::int64_t(i + 1), {values[i], values[(i + 5) % values.size()], values[(i + 11) % values.size()]}});
-    mixed.rows.push_back({100, std::vector<Value>(kColumns, Text{std::string(200, 'z')})});   // a header past 127 bytes
+    mixed.rows.push_back({100, std::vector<Column>(kColumns, TextColumn{std::string(200, 'z')})});   // a header past 127 bytes
     cases.push_back(mixed);
 
     Case rowids{"rowids with gaps, negative and at the ends", {}};
     for (const std::int64_t id : {kMin, kMin + 1, std::int64_t(-5), std::int64_t(-1), std::int64_t(0), std::int64_t(1),
                                   std::int64_t(1000), std::int64_t(1) << 40, kMax - 1, kMax})
-        rowids.rows.push_back({id, {Text{std::to_string(id)}}});
+        rowids.rows.push_back({id, {TextColumn{std::to_string(id)}}});
     cases.push_back(rowids);
     return cases;
 }
@@ -301,23 +301,11 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
         ASSERT_EQ(sqlite3_open(file.c_str(), &d.db), SQLITE_OK);
         exec(d.db, "CREATE VIRTUAL TABLE r USING rtree(id, minx, maxx, miny, maxy)");
         const PackedRtree tree = packRtree(boxes, rtreeNodeSize(d.db, "r"));
-        ASSERT_GT(tree.nodes.size(), 10u);
-        const auto pairs = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& list) {
-            return [&list](std::size_t i, RecordWriter& out) {
-                out.null(), out.integer(list[i].second);
-                return list[i].first;
-            };
-        };
-        const BulkTable nodes{"r_node", tree.nodes.size(), [&](std::size_t i, RecordWriter& out) {
-                                  out.null(), out.blob(tree.nodes[i].data(), tree.nodes[i].size());
-                                  return std::int64_t(i + 1);
-                              }};
+        const std::vector<BulkTable> tables = rtreeTables("r", tree);
+        ASSERT_EQ(tables.size(), 3u);
+        ASSERT_GT(tables[0].rows, 10u);
         std::string err;
-        ASSERT_TRUE(closeAndBulkLoad(d.release(), file.string(),
-                                     {nodes, {"r_rowid", tree.rowLeaf.size(), pairs(tree.rowLeaf)},
-                                      {"r_parent", tree.childParent.size(), pairs(tree.childParent)}},
-                                     err))
-            << err;
+        ASSERT_TRUE(closeAndBulkLoad(d.release(), file.string(), tables, err)) << err;
     }
     Db d;
     ASSERT_EQ(sqlite3_open(file.c_str(), &d.db), SQLITE_OK);
@@ -343,11 +331,11 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
 // Databases and tables that cannot be loaded this way, and rows that cannot be: the call
 // fails with a reason and the file is as SQLite left it.
 TEST(SqliteBulk, RefusesWhatItCannotLoadAndLeavesTheFile) {
-    const std::vector<Row> good = {{1, {Text{"a"}}}, {2, {Text{"b"}}}};
+    const std::vector<Row> good = {{1, {TextColumn{"a"}}}, {2, {TextColumn{"b"}}}};
     // Enough pages written before the rowids go wrong that some have reached the file.
     std::vector<Row> descending;
     for (std::int64_t i = 1; i <= 1000; ++i) descending.push_back(rowOfPayload(i, 3000));
-    descending.push_back({999, {Text{"c"}}});
+    descending.push_back({999, {TextColumn{"c"}}});
     struct Refusal {
         std::string name, setup, table;
         const std::vector<Row>* rows;
