@@ -3,12 +3,14 @@
 // disk), its size, and the peak memory of the process that makes it. The GeoPackage is
 // split further into collecting the features, writing them and reading them back.
 //
-// Each output is made in a fresh process of its own (a fork after the files are
-// generated), so that its peak memory is its own; the times are the best of the rounds,
-// taken in turn.
+// Each output is made in a new process of its own, as draftlens-convert makes it: the
+// bench runs itself on the generated files it wrote (a fork would share the generating
+// process's heap, and every page the child's allocations took from it would first be
+// copied, a cost no real run pays). Its peak memory is that process's own; the times are
+// the best of the rounds, taken in turn.
 //
 //   bench_gis [--records N] [--rounds K] [--work DIR] [--keep]   (--keep: leave the outputs in DIR)
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "bench/common/summary.h"
 #include "core/model.h"
@@ -122,32 +125,62 @@ Figures makeGeoPackage(const dl::sample::SitePlanFiles& f, const fs::path& out) 
     return r;
 }
 
-// Runs one output in a child process; its figures come back through a pipe, its peak
-// memory from the kernel's accounting of that child.
-Figures inChild(Figures (*make)(const dl::sample::SitePlanFiles&, const fs::path&),
-                const dl::sample::SitePlanFiles& f, const fs::path& out) {
+// The peak resident memory of this process since it began, MB (of this program, not of
+// the one that started it).
+double peakMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const char* kInputs[] = {"SITEPLAN.PL1", "SITEPLAN.PL2", "SITEPLAN.CRD"};
+
+void writeInputs(const dl::sample::SitePlanFiles& f, const fs::path& dir) {
+    const std::vector<std::uint8_t>* files[] = {&f.pl1, &f.pl2, &f.crd};
+    for (int i = 0; i < 3; ++i)
+        std::ofstream(dir / kInputs[i], std::ios::binary)
+            .write(reinterpret_cast<const char*>(files[i]->data()), std::streamsize(files[i]->size()));
+}
+
+// The child's part: reads the files in `dir`, makes one output and writes its figures to
+// the pipe `fd`.
+int runChild(const std::string& kind, const fs::path& dir, int fd) {
+    const dl::sample::SitePlanFiles f{readFile(dir / kInputs[0]), readFile(dir / kInputs[1]), readFile(dir / kInputs[2])};
+    Figures r = kind == "dxf" ? makeDxf(f, dir / "SITEPLAN.dxf") : makeGeoPackage(f, dir / "SITEPLAN.gpkg");
+    r.peakMb = peakMb();
+    return write(fd, &r, sizeof r) == sizeof r ? 0 : 2;
+}
+
+// Runs one output in a new process of this program; its figures come back through a pipe.
+Figures inChild(const char* kind, const fs::path& dir) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(2);
-    fs::remove(out);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const Figures r = make(f, out);
-        if (write(fds[1], &r, sizeof r) != sizeof r) _exit(2);
-        _exit(0);
+    fs::remove(dir / (std::string("SITEPLAN.") + (std::string(kind) == "dxf" ? "dxf" : "gpkg")));
+    const std::string self = fs::read_symlink("/proc/self/exe").string(), fd = std::to_string(fds[1]);
+    const std::string folder = dir.string();
+    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--child"), const_cast<char*>(kind),
+                    const_cast<char*>(folder.c_str()), const_cast<char*>(fd.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ) != 0) {
+        std::cerr << "bench_gis: cannot run " << self << "\n";
+        std::exit(2);
     }
     close(fds[1]);
     Figures r;
     const bool got = read(fds[0], &r, sizeof r) == sizeof r;
     close(fds[0]);
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << "bench_gis: a child failed\n";
         std::exit(2);
     }
-    r.peakMb = double(ru.ru_maxrss) / 1024.0;
     return r;
 }
 
@@ -180,18 +213,18 @@ bool parse(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--child") return runChild(argv[2], argv[3], std::stoi(argv[4]));
     Options o;
     if (!parse(argc, argv, o)) {
         std::cerr << "usage: bench_gis [--records N] [--rounds K] [--work DIR] [--keep]\n";
         return 2;
     }
     fs::create_directories(o.work);
-    const auto files = dl::sample::makeSitePlan({o.records, 1});
-    const fs::path dxf = o.work / "SITEPLAN.dxf", gpkg = o.work / "SITEPLAN.gpkg";
+    writeInputs(dl::sample::makeSitePlan({o.records, 1}), o.work);
     Figures d, g;
     for (int round = 0; round < o.rounds; ++round) {
-        const Figures dr = inChild(makeDxf, files, dxf);
-        const Figures gr = inChild(makeGeoPackage, files, gpkg);
+        const Figures dr = inChild("dxf", o.work);
+        const Figures gr = inChild("gpkg", o.work);
         d = round == 0 ? dr : best(d, dr);
         g = round == 0 ? gr : best(g, gr);
         std::printf("round %d: DXF %.0f ms (cpu %.0f), GeoPackage %.0f ms (cpu %.0f; collect %.0f, write %.0f, read back %.0f)\n",
