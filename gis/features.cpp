@@ -183,9 +183,10 @@ void FeatureList::append(const FeatureList& other) {
     text_ += other.text_;
 }
 
-void FeatureList::reserve(std::size_t features, std::size_t pts) {
-    features_.reserve(features);
-    pts_.reserve(pts);
+void FeatureList::reserve(const Sizes& sizes) {
+    features_.reserve(sizes.features);
+    pts_.reserve(sizes.pts);
+    own_.reserve(sizes.values);
 }
 
 Value FeatureList::value(const Feature& f, std::size_t field) const {
@@ -228,13 +229,15 @@ std::vector<Pt> densifyArc(const Arc& a) {
     return pts;
 }
 
-// The number of features and of their points that collectFeatures gives, for reserving
-// its memory whole: growing copies a large drawing's features into new memory each time,
-// and new memory is what they cost most.
-std::pair<std::size_t, std::size_t> countFeatures(const Model& m, Toggles t, std::size_t points, bool circularArcs) {
-    std::size_t features = points, pts = points;
+// The number of features, of their points and of their own fields' values that
+// collectFeatures gives, for reserving its memory whole: growing copies a large drawing's
+// features into new memory each time, and new memory is what they cost most.
+FeatureList::Sizes countFeatures(const Model& m, Toggles t, std::size_t points, bool circularArcs) {
+    const auto own = [](LayerKind k) { return fieldsOf(k).size() - kCommonFields; };
+    std::size_t features = points, pts = points, values = points * own(LayerKind::Points);
     forEachWritten(m, t, [&](const Entity& e) {
         ++features;
+        values += own(kindOf(e.g));
         std::visit(
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
@@ -245,14 +248,13 @@ std::pair<std::size_t, std::size_t> countFeatures(const Model& m, Toggles t, std
             },
             e.g);
     });
-    return {features, pts};
+    return {features, pts, values};
 }
 
 FeatureList collectFeatures(const std::string& drawing, const Model& m, Toggles t,
                             const std::vector<SurveyPoint>& points, bool circularArcs) {
-    const auto [count, ptCount] = countFeatures(m, t, points.size(), circularArcs);
     FeatureList out;
-    out.reserve(count, ptCount);
+    out.reserve(countFeatures(m, t, points.size(), circularArcs));
     const std::string name = utf8(drawing);
     // Entities come layer by layer: the common fields of the last layer are kept at hand.
     std::optional<int> lastLayer;

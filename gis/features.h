@@ -66,7 +66,10 @@ public:
     // A feature of another list, as it is there; or all of them.
     void add(const FeatureList& from, const Feature& f);
     void append(const FeatureList& other);
-    void reserve(std::size_t features, std::size_t pts);
+    struct Sizes {
+        std::size_t features = 0, pts = 0, values = 0;   // values: of their own fields
+    };
+    void reserve(const Sizes& sizes);
 
     std::size_t size() const { return features_.size(); }
     bool empty() const { return features_.empty(); }

@@ -253,7 +253,7 @@ bool registerLayer(const Output& o, LayerKind k, const Extents& extent, std::str
 struct Layer {
     LayerKind kind;
     std::vector<const Feature*> features;
-    std::vector<IndexedBox> boxes;
+    std::vector<FloatBox> boxes;   // for the index
     Extents extent;
     std::string rtree;
     std::future<PackedRtree> packing;
@@ -282,9 +282,10 @@ bool createLayer(const Output& o, Layer& layer, std::string& err) {
         return false;
     }
     layer.boxes.reserve(layer.features.size());
-    for (std::size_t i = 0; i < layer.features.size(); ++i) {
-        layer.boxes.push_back({std::int64_t(i + 1), envelopeOf(o.features, *layer.features[i])});
-        widen(layer.extent, layer.boxes.back().box);
+    for (const Feature* f : layer.features) {
+        const Extents box = envelopeOf(o.features, *f);
+        widen(layer.extent, box);
+        layer.boxes.push_back(roundedOutward(box));
     }
     layer.packing = std::async(std::launch::async, [&layer, nodeSize] { return packRtree(layer.boxes, nodeSize); });
     if (!layer.features.empty() &&
@@ -301,10 +302,10 @@ BulkTable featureRows(const Output& o, const Layer& layer) {
             [&o, &layer, fields, blob = std::string()](std::size_t i, RecordWriter& out) mutable {
                 const Feature& f = *layer.features[i];
                 out.null();
-                encodeGeometry(o.features.pts(f), f.circular, o.srsId, layer.boxes[i].box, blob);
+                encodeGeometry(o.features.pts(f), f.circular, o.srsId, envelopeOf(o.features, f), blob);
                 out.blob(blob.data(), blob.size());
                 for (std::size_t c = 0; c < fields; ++c) putValue(out, o.features.value(f, c));
-                return layer.boxes[i].id;
+                return std::int64_t(i) + 1;
             }};
 }
 

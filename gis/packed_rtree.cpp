@@ -22,8 +22,6 @@ float roundedUp(double v) {
     return f;
 }
 
-FloatBox rounded(const Extents& b) { return {roundedDown(b.minx), roundedUp(b.maxx), roundedDown(b.miny), roundedUp(b.maxy)}; }
-
 void widen(FloatBox& b, const FloatBox& by) {
     b.minx = std::min(b.minx, by.minx), b.maxx = std::max(b.maxx, by.maxx);
     b.miny = std::min(b.miny, by.miny), b.maxy = std::max(b.maxy, by.maxy);
@@ -91,14 +89,18 @@ void encodeNode(const PackedRtree& t, std::int64_t number, std::vector<unsigned 
     for (std::size_t i = first; i < first + count; ++i, at += kCellBytes) {
         const std::uint32_t place = cells[i];
         const bool leaf = level == 0;
-        const std::int64_t id = leaf ? (*t.boxes)[place].id : t.firstNumber(level - 1) + place;
-        const FloatBox b = leaf ? rounded((*t.boxes)[place].box) : t.nodeBoxes[level - 1][place];
+        const std::int64_t id = leaf ? std::int64_t(place) + 1 : t.firstNumber(level - 1) + place;
+        const FloatBox b = leaf ? (*t.boxes)[place] : t.nodeBoxes[level - 1][place];
         putBigEndian(at, std::uint64_t(id), 8);
         putFloat(at + 8, b.minx), putFloat(at + 12, b.maxx), putFloat(at + 16, b.miny), putFloat(at + 20, b.maxy);
     }
 }
 
 }  // namespace
+
+FloatBox roundedOutward(const Extents& b) {
+    return {roundedDown(b.minx), roundedUp(b.maxx), roundedDown(b.miny), roundedUp(b.maxy)};
+}
 
 std::int64_t PackedRtree::firstNumber(std::size_t level) const {
     std::int64_t number = 1;
@@ -111,7 +113,7 @@ std::size_t rtreeNodeSize(sqlite3* db, const std::string& rtree) {
     return s && sqlite3_step(s.get()) == SQLITE_ROW ? std::size_t(sqlite3_column_int64(s.get(), 0)) : 0;
 }
 
-PackedRtree packRtree(const std::vector<IndexedBox>& boxes, std::size_t nodeSize) {
+PackedRtree packRtree(const std::vector<FloatBox>& boxes, std::size_t nodeSize) {
     PackedRtree t;
     t.boxes = &boxes, t.nodeSize = nodeSize;
     t.capacity = nodeSize > 4 ? (nodeSize - 4) / kCellBytes : 0;
@@ -121,7 +123,7 @@ PackedRtree packRtree(const std::vector<IndexedBox>& boxes, std::size_t nodeSize
     for (;;) {
         const std::size_t level = t.levels.size();
         const auto boxOf = [&](std::size_t i) {
-            return level == 0 ? rounded(boxes[i].box) : t.nodeBoxes[level - 1][i];
+            return level == 0 ? boxes[i] : t.nodeBoxes[level - 1][i];
         };
         t.levels.push_back(packLevel(count, t.capacity, boxOf));
         const std::vector<std::uint32_t>& cells = t.levels.back();
@@ -163,7 +165,7 @@ std::vector<BulkTable> rtreeTables(const std::string& rtree, const PackedRtree& 
              [&tree](std::size_t i, RecordWriter& out) {
                  out.null();
                  out.integer(tree.firstNumber(0) + tree.leafOf[i]);
-                 return (*tree.boxes)[i].id;
+                 return std::int64_t(i) + 1;
              }},
             {rtree + "_parent", nodes - 1, parentRow}};
 }

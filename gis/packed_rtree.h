@@ -17,23 +17,20 @@ struct sqlite3;
 
 namespace dl::gis {
 
-struct IndexedBox {
-    std::int64_t id;   // the row's id in the table indexed
-    Extents box;
-};
-
 // A box in the module's 32-bit floats, rounded outward so that it still holds the exact box.
 struct FloatBox {
     float minx, maxx, miny, maxy;
 };
+FloatBox roundedOutward(const Extents& box);
 
-// The tree of an R*Tree table with the columns id, minx, maxx, miny, maxy. Each level, the
-// leaves first, is its cells in the order its nodes take them, `capacity` to a node: on
-// the leaves the boxes' places among the boxes, above them the places of the nodes of the
-// level below. The shadow tables number the nodes from the root, 1, level by level down.
-// The boxes stay the caller's: the tree reads them until its rows are written.
+// The tree of an R*Tree table with the columns id, minx, maxx, miny, maxy over the rows
+// whose ids are 1 up, the box of row i + 1 the i-th. Each level, the leaves first, is its
+// cells in the order its nodes take them, `capacity` to a node: on the leaves the boxes'
+// places, above them the places of the nodes of the level below. The shadow tables number
+// the nodes from the root, 1, level by level down. The boxes stay the caller's: the tree
+// reads them until its rows are written.
 struct PackedRtree {
-    const std::vector<IndexedBox>* boxes = nullptr;
+    const std::vector<FloatBox>* boxes = nullptr;
     std::size_t nodeSize = 0, capacity = 0;
     std::vector<std::vector<std::uint32_t>> levels;
     std::vector<std::vector<FloatBox>> nodeBoxes;          // of each level's nodes
@@ -49,9 +46,9 @@ struct PackedRtree {
 // made on creation holds it; 0 when it has none.
 std::size_t rtreeNodeSize(sqlite3* db, const std::string& rtree);
 
-// The boxes, in ascending order of their ids, packed into nodes of `nodeSize` bytes.
-// Plain memory, so made on any thread; empty for no boxes (the empty root stands).
-PackedRtree packRtree(const std::vector<IndexedBox>& boxes, std::size_t nodeSize);
+// The boxes of the rows 1 up packed into nodes of `nodeSize` bytes. Plain memory, so made
+// on any thread; empty for no boxes (the empty root stands).
+PackedRtree packRtree(const std::vector<FloatBox>& boxes, std::size_t nodeSize);
 
 // The tree as the rows of the shadow tables rtree_node, rtree_rowid and rtree_parent of
 // the R*Tree table `rtree` (the root node 1 replacing the empty one the module made), to

@@ -239,7 +239,7 @@ namespace {
 // `firstNumber` + 1 in messages; what does not match is added to `issues`. The number of
 // features read.
 std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const FeatureList& list,
-                            const std::vector<const Feature*>& meant,
+                            std::span<const Feature* const> meant,
                             std::size_t firstNumber, const std::function<double(Pt meant, Pt got)>& feetBetween,
                             double toleranceFeet, std::vector<std::string>& issues) {
     layer.ResetReading();
@@ -351,9 +351,8 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
                 piece.issues.push_back("layer " + piece.layer + " cannot be read back: " + QuietGdal::lastError());
                 continue;
             }
-            const auto& list = meant.at(piece.layer);
-            const std::vector<const Feature*> slice(list.begin() + std::ptrdiff_t(piece.first),
-                                                    list.begin() + std::ptrdiff_t(piece.first + piece.count));
+            const std::span<const Feature* const> slice =
+                std::span(meant.at(piece.layer)).subspan(piece.first, piece.count);
             piece.read =
                 compareFeatures(*layer, piece.layer, features, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
         }
@@ -396,9 +395,13 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
                                         const FeatureList& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
-    std::map<std::string, std::vector<const Feature*>> meant;
-    for (const Feature* feature : inLayerOrder(features, nullptr)) meant[layerNameFor(feature->kind, f)].push_back(feature);
-    for (LayerKind k : kLayerKinds) meant[layerNameFor(k, f)];   // empty layers are written too
+    std::map<std::string, std::vector<const Feature*>> meant;   // empty layers are written too
+    for (LayerKind k : kLayerKinds) {
+        std::vector<const Feature*>& list = meant[layerNameFor(k, f)];
+        std::vector<const Feature*> ofKind = inLayerOrder(features, &k);
+        if (list.empty()) list = std::move(ofKind);
+        else list.insert(list.end(), ofKind.begin(), ofKind.end());
+    }
     if (f.direct) return verifyInPieces(path, f, features, meant, feetBetween, toleranceFeet);
     QuietGdal quiet;
     std::vector<std::string> issues;

@@ -287,14 +287,14 @@ INSTANTIATE_TEST_SUITE_P(PageSizes, BulkLoad, testing::Values(4096, 65536));
 // The three shadow tables of an R*Tree, loaded from a packed tree of a few thousand boxes.
 TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
     const fs::path file = freshFile("rtree");
-    std::vector<IndexedBox> boxes;
+    std::vector<FloatBox> boxes;   // of the rows 1 up
     std::mt19937 random(17);
     std::uniform_int_distribution<int> at(0, 10000), size(0, 60);
     for (std::int64_t i = 0; i < 5000; ++i) {
         Extents b;   // whole numbers, which the module's floats hold exactly
         b.minx = at(random), b.miny = at(random);
         b.maxx = b.minx + size(random), b.maxy = b.miny + size(random);
-        boxes.push_back({3 * i + 1, b});
+        boxes.push_back(roundedOutward(b));
     }
     {
         Db d;
@@ -313,8 +313,10 @@ TEST(SqliteBulk, LoadsAnRtreeThatSqliteChecksAndSearches) {
     EXPECT_EQ(single(d.db, "SELECT rtreecheck('r')"), "ok");
     const double x1 = 2000, x2 = 3500, y1 = 4000, y2 = 6000;
     std::vector<std::int64_t> want, got;
-    for (const IndexedBox& b : boxes)
-        if (b.box.maxx >= x1 && b.box.minx <= x2 && b.box.maxy >= y1 && b.box.miny <= y2) want.push_back(b.id);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const FloatBox& b = boxes[i];
+        if (b.maxx >= x1 && b.minx <= x2 && b.maxy >= y1 && b.miny <= y2) want.push_back(std::int64_t(i) + 1);
+    }
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(
                   d.db, "SELECT id FROM r WHERE maxx >= ?1 AND minx <= ?2 AND maxy >= ?3 AND miny <= ?4 ORDER BY id",
