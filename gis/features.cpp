@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/memory.h"
+
 namespace dl::gis {
 namespace {
 
@@ -184,9 +186,9 @@ void FeatureList::append(const FeatureList& other) {
 }
 
 void FeatureList::reserve(const Sizes& sizes) {
-    features_.reserve(sizes.features);
-    pts_.reserve(sizes.pts);
-    own_.reserve(sizes.values);
+    reserveMapped(features_, sizes.features, sizes.features);
+    reserveMapped(pts_, sizes.pts, sizes.pts);
+    reserveMapped(own_, sizes.values, sizes.values);
 }
 
 Value FeatureList::value(const Feature& f, std::size_t field) const {

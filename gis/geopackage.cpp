@@ -10,6 +10,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "core/memory.h"
 #include "gis/packed_rtree.h"
 #include "gis/sqlite_bulk.h"
 #include "gis/sqlite_handles.h"
@@ -261,7 +262,9 @@ struct Layer {
 };
 
 std::vector<const Feature*> featuresOf(const FeatureList& features, LayerKind k) {
+    const auto count = std::size_t(std::count_if(features.begin(), features.end(), [k](const Feature& f) { return f.kind == k; }));
     std::vector<const Feature*> layer;
+    reserveMapped(layer, count, count);
     for (const Feature& f : features)
         if (f.kind == k) layer.push_back(&f);
     return layer;
@@ -281,7 +284,7 @@ bool createLayer(const Output& o, Layer& layer, std::string& err) {
         err = "the spatial index " + layer.rtree + " has no root node";
         return false;
     }
-    layer.boxes.reserve(layer.features.size());
+    reserveMapped(layer.boxes, layer.features.size(), layer.features.size());
     for (const Feature* f : layer.features) {
         const Extents box = envelopeOf(o.features, *f);
         widen(layer.extent, box);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/memory.h"
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
@@ -44,7 +45,9 @@ std::vector<std::uint32_t> packLevel(std::size_t count, std::size_t capacity, co
     const std::size_t nodes = (count + capacity - 1) / capacity;
     const auto slices = std::size_t(std::ceil(std::sqrt(double(nodes))));
     const std::size_t perSlice = slices * capacity;
-    std::vector<std::uint64_t> keys(count);
+    std::vector<std::uint64_t> keys;
+    reserveMapped(keys, count, count);
+    keys.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const FloatBox b = boxOf(i);
         keys[i] = sortKey(b.minx / 2 + b.maxx / 2, std::uint32_t(i));
@@ -59,7 +62,9 @@ std::vector<std::uint32_t> packLevel(std::size_t count, std::size_t capacity, co
         }
         std::sort(keys.begin() + std::ptrdiff_t(s), keys.begin() + std::ptrdiff_t(end));
     }
-    std::vector<std::uint32_t> order(count);
+    std::vector<std::uint32_t> order;
+    reserveMapped(order, count, count);
+    order.resize(count);
     for (std::size_t i = 0; i < count; ++i) order[i] = std::uint32_t(keys[i]);
     return order;
 }
@@ -129,6 +134,7 @@ PackedRtree packRtree(const std::vector<FloatBox>& boxes, std::size_t nodeSize) 
         const std::vector<std::uint32_t>& cells = t.levels.back();
         std::vector<FloatBox> nodes;
         std::vector<std::uint32_t>& below = level == 0 ? t.leafOf : t.parents.emplace_back();
+        reserveMapped(below, count, count);
         below.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const FloatBox b = boxOf(cells[i]);

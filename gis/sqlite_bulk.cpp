@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/memory.h"
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
@@ -234,7 +235,11 @@ class PageSink {
 public:
     PageSink(int fd, std::size_t pageSize, std::uint32_t pages)
         : fd_(fd), pageSize_(pageSize), pages_(pages), chunkFirst_(pages + 1),
-          lockPage_(std::uint32_t(kLockByte / pageSize + 1)), chunk_(std::max(kChunkBytes, pageSize)) {}
+          lockPage_(std::uint32_t(kLockByte / pageSize + 1)) {
+        const std::size_t bytes = std::max(kChunkBytes, pageSize);
+        reserveMapped(chunk_, bytes, bytes);
+        chunk_.resize(bytes);
+    }
 
     std::uint32_t pages() const { return pages_; }
     const std::string& error() const { return error_; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/memory.h"
 #include "core/parallel.h"
 #include "gis/database.h"
 #include "gis/geopackage.h"
@@ -114,7 +115,10 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
 // The features of one kind, or of every kind one kind after another (the one layer of
 // GeoJSON and KML), each kind in the order given: the order they are written and read back.
 std::vector<const Feature*> inLayerOrder(const FeatureList& features, const LayerKind* only) {
+    const auto count = std::size_t(std::count_if(features.begin(), features.end(),
+                                                 [only](const Feature& f) { return !only || f.kind == *only; }));
     std::vector<const Feature*> order;
+    reserveMapped(order, count, count);
     for (LayerKind k : kLayerKinds) {
         if (only && k != *only) continue;
         for (const Feature& feature : features)
