@@ -15,9 +15,12 @@
 namespace dl::gis {
 
 // GDAL reports through a handler of its own: while one of these lives, its messages are
-// kept quiet and taken as our errors.
+// kept quiet and taken as our errors. It also has GDAL's drivers registered: `onlyDriver`
+// alone where that is all the caller needs and it is one GDAL can register alone (a
+// GeoPackage read back: registering every driver costs more than reading a small file),
+// else all of them.
 struct QuietGdal {
-    QuietGdal();
+    explicit QuietGdal(const char* onlyDriver = nullptr);
     ~QuietGdal();
     QuietGdal(const QuietGdal&) = delete;
     QuietGdal& operator=(const QuietGdal&) = delete;

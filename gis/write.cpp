@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "core/memory.h"
@@ -16,9 +18,10 @@
 
 namespace dl::gis {
 
-QuietGdal::QuietGdal() {
-    static const bool registered = (GDALAllRegister(), true);
-    (void)registered;
+QuietGdal::QuietGdal(const char* onlyDriver) {
+    static std::once_flag all, geoPackage;
+    if (onlyDriver && std::string_view(onlyDriver) == "GPKG") std::call_once(geoPackage, RegisterOGRGeoPackage);
+    else std::call_once(all, GDALAllRegister);
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
 }
@@ -334,7 +337,7 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
     const auto open = [&] {
         return DatasetPtr(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     };
-    QuietGdal quiet;
+    QuietGdal quiet(f.reader);
     DatasetPtr own = open();
     if (!own) return {"GDAL cannot read " + path + " back: " + QuietGdal::lastError()};
     std::atomic<std::size_t> next{0};
@@ -364,7 +367,7 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
     const std::thread::id caller = std::this_thread::get_id();
     onWorkers(workersFor(pieces.size(), unsigned(threads)), [&] {
         if (std::this_thread::get_id() == caller) return readPieces(own.get());
-        QuietGdal quietHere;   // GDAL's error handlers are each thread's own
+        QuietGdal quietHere(f.reader);   // GDAL's error handlers are each thread's own
         const DatasetPtr ds = open();
         readPieces(ds.get());
     });
