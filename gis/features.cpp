@@ -209,6 +209,15 @@ void FeatureList::setValue(const Feature& f, std::size_t field, double v) {
     s.type = Stored::Type::Real, s.real = v;
 }
 
+std::array<std::vector<const Feature*>, std::size(kLayerKinds)> featuresByLayer(const FeatureList& features) {
+    std::array<std::size_t, std::size(kLayerKinds)> counts{};
+    for (const Feature& f : features) ++counts[std::size_t(f.kind)];
+    std::array<std::vector<const Feature*>, std::size(kLayerKinds)> layers;
+    for (std::size_t k = 0; k < layers.size(); ++k) reserveMapped(layers[k], counts[k], counts[k]);
+    for (const Feature& f : features) layers[std::size_t(f.kind)].push_back(&f);
+    return layers;
+}
+
 Extents shownBox(const Model& m, Toggles t) {
     Extents box;
     forEachWritten(m, t, [&](const Entity& e) {

@@ -110,6 +110,9 @@ private:
 // The largest distance between a densified arc and the true one, feet.
 constexpr double kChordError = 0.01;
 
+// The features of each layer, in the order of kLayerKinds, each in the list's order.
+std::array<std::vector<const Feature*>, std::size(kLayerKinds)> featuresByLayer(const FeatureList& features);
+
 // The box of what is written to GIS under the toggles: the box of the drawing
 // (drawingBox) without its one exception, since a title sheet that is not placed lies in
 // sheet units near the origin and is never written, even when it is all there is.

@@ -248,31 +248,34 @@ bool registerLayer(const Output& o, LayerKind k, const Extents& extent, std::str
     return ok;
 }
 
-// What is written of a layer: its features in the order given (fid 1 up), the box of each
-// and of all, and its spatial index, packed on another thread while the tables are
-// written.
+// What is written of a layer: its features in the order given (fid 1 up); the box of
+// each for its spatial index and the box of all, found and packed on another thread while
+// the tables are written.
 struct Layer {
     LayerKind kind;
     std::vector<const Feature*> features;
-    std::vector<FloatBox> boxes;   // for the index
+    std::vector<FloatBox> boxes;
     Extents extent;
     std::string rtree;
     std::future<PackedRtree> packing;
     PackedRtree tree;
 };
 
-std::vector<const Feature*> featuresOf(const FeatureList& features, LayerKind k) {
-    const auto count = std::size_t(std::count_if(features.begin(), features.end(), [k](const Feature& f) { return f.kind == k; }));
-    std::vector<const Feature*> layer;
-    reserveMapped(layer, count, count);
-    for (const Feature& f : features)
-        if (f.kind == k) layer.push_back(&f);
-    return layer;
+// The boxes of the layer's features and of all of them, and its spatial index packed from
+// them into nodes of `nodeSize` bytes.
+PackedRtree boxAndPack(const FeatureList& features, Layer& layer, std::size_t nodeSize) {
+    reserveMapped(layer.boxes, layer.features.size(), layer.features.size());
+    for (const Feature* f : layer.features) {
+        const Extents box = envelopeOf(features, *f);
+        widen(layer.extent, box);
+        layer.boxes.push_back(roundedOutward(box));
+    }
+    return packRtree(layer.boxes, nodeSize);
 }
 
-// The layer's schema: its table, the spatial index's virtual table, its registration,
-// the table's last fid (its rows are written straight into the file, past SQLite's
-// counting) and the triggers that keep the index in step with edits made later.
+// The layer's schema: its table, the spatial index's virtual table, the table's last fid
+// (its rows are written straight into the file, past SQLite's counting) and the triggers
+// that keep the index in step with edits made later. Its boxes are then found and packed.
 bool createLayer(const Output& o, Layer& layer, std::string& err) {
     const std::string t = layerName(layer.kind);
     layer.rtree = "rtree_" + t + "_" + kGeometryColumn;
@@ -284,18 +287,12 @@ bool createLayer(const Output& o, Layer& layer, std::string& err) {
         err = "the spatial index " + layer.rtree + " has no root node";
         return false;
     }
-    reserveMapped(layer.boxes, layer.features.size(), layer.features.size());
-    for (const Feature* f : layer.features) {
-        const Extents box = envelopeOf(o.features, *f);
-        widen(layer.extent, box);
-        layer.boxes.push_back(roundedOutward(box));
-    }
-    layer.packing = std::async(std::launch::async, [&layer, nodeSize] { return packRtree(layer.boxes, nodeSize); });
+    layer.packing = std::async(std::launch::async, [&o, &layer, nodeSize] { return boxAndPack(o.features, layer, nodeSize); });
     if (!layer.features.empty() &&
         !exec(o.db, "INSERT INTO sqlite_sequence (name, seq) VALUES ('" + t + "', " +
                         std::to_string(layer.features.size()) + ")", err))
         return false;
-    return registerLayer(o, layer.kind, layer.extent, err) && exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
+    return exec(o.db, rtreeTriggers(t, kGeometryColumn), err);
 }
 
 // The rows of a layer's table: the fid (the rowid), the geometry, then the fields.
@@ -317,52 +314,62 @@ BulkTable featureRows(const Output& o, const Layer& layer) {
 // otherwise take 64 KiB for each of its twenty-odd tables.
 int pageSizeFor(const FeatureList& features) { return features.size() > 10000 ? 65536 : 4096; }
 
-// The schema and the small tables through SQLite; then, with SQLite closed, the layers'
-// tables and, once packed, their spatial indexes written straight into the file.
+// The settings of a connection to the file: it is new and written in a folder of its own,
+// renamed into place only when it has been read back whole, so no journal is needed to
+// undo a failure, nor a sync.
+constexpr const char* kWriting = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;";
+
+// The schema and the small tables through SQLite; the layers' tables written straight
+// into the file while their boxes are found and packed; then the layers registered with
+// their extents, and their spatial indexes written in the same way.
 bool writeAll(sqlite3* db, const std::string& path, const Crs* crs, bool circularArcs, const FeatureList& features,
               std::string& err) {
     const int srsId = !crs ? kUndefinedCartesian : crs->epsg() > 0 ? crs->epsg() : kOwnSrsId;
     const Output o{db, features, srsId, circularArcs};
-    // The file is new and written in a folder of its own, renamed into place only when it
-    // has been read back whole: no journal is needed to undo a failure, nor a sync (set
-    // first, so that not even the header's numbers wait for the disk).
+    // The page size first, before the file has any; then the settings, so that not even
+    // the header's numbers wait for the disk.
     if (!exec(db,
-              "PRAGMA page_size = " + std::to_string(pageSizeFor(features)) +
-                  "; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY; BEGIN;"
-                  " PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = " +
-                  std::to_string(kUserVersion) + ";",
+              "PRAGMA page_size = " + std::to_string(pageSizeFor(features)) + "; " + kWriting +
+                  " BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) +
+                  "; PRAGMA user_version = " + std::to_string(kUserVersion) + ";",
               err) ||
         !exec(db, kMetadataTables, err) || !addSpatialRefSys(o, crs, err)) {
         sqlite3_close_v2(db);
         return false;
     }
+    auto grouped = featuresByLayer(features);
     std::vector<Layer> layers(std::size(kLayerKinds));
     bool ok = true;
     for (std::size_t i = 0; i < layers.size() && ok; ++i) {
         layers[i].kind = kLayerKinds[i];
-        layers[i].features = featuresOf(features, kLayerKinds[i]);
+        layers[i].features = std::move(grouped[i]);
         ok = createLayer(o, layers[i], err);
     }
     ok = ok && exec(db, "COMMIT;", err);
     std::vector<BulkTable> rows;
     for (const Layer& layer : layers)
         if (!layer.features.empty()) rows.push_back(featureRows(o, layer));
-    if (!ok) {
-        sqlite3_close_v2(db);
-    } else {
-        ok = closeAndBulkLoad(db, path, rows, err);
-    }
-    // The indexes, packed meanwhile, go in the same way through a connection of their own.
+    if (!ok) sqlite3_close_v2(db);
+    else ok = closeAndBulkLoad(db, path, rows, err);
+
     std::vector<BulkTable> indexes;
     for (Layer& layer : layers) {
         if (!layer.packing.valid()) continue;
         layer.tree = layer.packing.get();
         for (BulkTable& t : rtreeTables(layer.rtree, layer.tree)) indexes.push_back(std::move(t));
     }
-    if (!ok || indexes.empty()) return ok;
+    if (!ok) return false;
     sqlite3* again = nullptr;
     if (sqlite3_open_v2(path.c_str(), &again, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         err = again ? sqlite3_errmsg(again) : "out of memory";
+        sqlite3_close_v2(again);
+        return false;
+    }
+    const Output registering{again, features, srsId, circularArcs};
+    ok = exec(again, std::string(kWriting) + " BEGIN;", err);
+    for (const Layer& layer : layers) ok = ok && registerLayer(registering, layer.kind, layer.extent, err);
+    ok = ok && exec(again, "COMMIT;", err);
+    if (!ok) {
         sqlite3_close_v2(again);
         return false;
     }

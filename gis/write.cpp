@@ -10,7 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#include "core/memory.h"
 #include "core/parallel.h"
 #include "gis/database.h"
 #include "gis/geopackage.h"
@@ -115,24 +114,27 @@ std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
     return std::nullopt;
 }
 
-// The features of one kind, or of every kind one kind after another (the one layer of
-// GeoJSON and KML), each kind in the order given: the order they are written and read back.
-std::vector<const Feature*> inLayerOrder(const FeatureList& features, const LayerKind* only) {
-    const auto count = std::size_t(std::count_if(features.begin(), features.end(),
-                                                 [only](const Feature& f) { return !only || f.kind == *only; }));
-    std::vector<const Feature*> order;
-    reserveMapped(order, count, count);
-    for (LayerKind k : kLayerKinds) {
-        if (only && k != *only) continue;
-        for (const Feature& feature : features)
-            if (feature.kind == k) order.push_back(&feature);
-    }
-    return order;
-}
-
 }  // namespace
 
 std::string layerNameFor(LayerKind k, const GisFormat& f) { return f.oneLayer ? "draftlens" : layerName(k); }
+
+namespace {
+
+// The features of each of the output's layers by its name, in the order they are written
+// and read back: one layer a kind, or every kind one after another in the one layer of
+// GeoJSON and KML. Empty layers are written too.
+std::map<std::string, std::vector<const Feature*>> outputLayers(const FeatureList& features, const GisFormat& f) {
+    auto grouped = featuresByLayer(features);
+    std::map<std::string, std::vector<const Feature*>> layers;
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+        std::vector<const Feature*>& layer = layers[layerNameFor(kLayerKinds[i], f)];
+        if (layer.empty()) layer = std::move(grouped[i]);
+        else layer.insert(layer.end(), grouped[i].begin(), grouped[i].end());
+    }
+    return layers;
+}
+
+}  // namespace
 
 std::optional<GisFormat> gisFormatOf(const std::string& out, std::string& err) {
     if (isDatabaseOutput(out)) return GisFormat{"PostgreSQL", "PostgreSQL", "PostGIS", true, false, false, false, true};
@@ -200,6 +202,7 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
         return false;
     }
     const auto srs = gisOrderSrs(crs);
+    const auto layers = outputLayers(features, f);
     const bool transaction = ds->StartTransaction() == OGRERR_NONE;
     // A layer is made and filled before the next is made: some drivers (KML) write one
     // layer's features together.
@@ -210,7 +213,7 @@ bool writeFeatures(const std::string& path, const GisFormat& f, const Crs* crs, 
             err = "cannot write " + path + ": " + err;
             return false;
         }
-        for (const Feature* feature : inLayerOrder(features, f.oneLayer ? nullptr : &k)) {
+        for (const Feature* feature : layers.at(layerNameFor(k, f))) {
             if (!insertFeature(*layer, features, *feature, f, err)) {
                 err = "cannot write " + path + ": " + err;
                 return false;
@@ -402,13 +405,7 @@ std::vector<std::string> verifyFeatures(const std::string& path, const GisFormat
                                         const FeatureList& features,
                                         const std::function<double(Pt meant, Pt got)>& feetBetween,
                                         double toleranceFeet) {
-    std::map<std::string, std::vector<const Feature*>> meant;   // empty layers are written too
-    for (LayerKind k : kLayerKinds) {
-        std::vector<const Feature*>& list = meant[layerNameFor(k, f)];
-        std::vector<const Feature*> ofKind = inLayerOrder(features, &k);
-        if (list.empty()) list = std::move(ofKind);
-        else list.insert(list.end(), ofKind.begin(), ofKind.end());
-    }
+    const auto meant = outputLayers(features, f);
     if (f.direct) return verifyInPieces(path, f, features, meant, feetBetween, toleranceFeet);
     QuietGdal quiet;
     std::vector<std::string> issues;
