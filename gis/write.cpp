@@ -92,26 +92,28 @@ void setValue(OGRFeature& out, int index, const Value& v) {
 
 // Where a field of ours is in a layer: some drivers put fields of their own first (KML's
 // Name and Description), and Shapefiles cut names to ten characters.
-int fieldIndex(const OGRFeature& f, const std::string& name) {
-    const int i = f.GetFieldIndex(name.c_str());
-    return i >= 0 ? i : f.GetFieldIndex(name.substr(0, 10).c_str());
+int fieldIndex(const OGRFeatureDefn& d, const std::string& name) {
+    const int i = d.GetFieldIndex(name.c_str());
+    return i >= 0 ? i : d.GetFieldIndex(name.substr(0, 10).c_str());
 }
 
-// The vertices of a geometry read back: points, line strings and circular strings.
-std::optional<std::vector<Pt>> verticesOf(const OGRGeometry* g) {
-    if (!g) return std::nullopt;
+// The vertices of a geometry read back, as GDAL holds them: a point's, or a line string's
+// or circular string's; none for any other geometry.
+struct Vertices {
+    const OGRPoint* point = nullptr;
+    const OGRSimpleCurve* curve = nullptr;
+    std::size_t size() const { return point ? 1 : curve ? std::size_t(curve->getNumPoints()) : 0; }
+    Pt operator[](std::size_t i) const {
+        return point ? Pt{point->getX(), point->getY()} : Pt{curve->getX(int(i)), curve->getY(int(i))};
+    }
+};
+
+Vertices verticesOf(const OGRGeometry* g) {
+    if (!g) return {};
     const auto type = wkbFlatten(g->getGeometryType());
-    if (type == wkbPoint) {
-        const auto* p = g->toPoint();
-        return std::vector<Pt>{{p->getX(), p->getY()}};
-    }
-    if (type == wkbLineString || type == wkbCircularString) {
-        const auto* c = g->toSimpleCurve();
-        std::vector<Pt> pts;
-        for (int i = 0; i < c->getNumPoints(); ++i) pts.push_back({c->getX(i), c->getY(i)});
-        return pts;
-    }
-    return std::nullopt;
+    if (type == wkbPoint) return {g->toPoint(), nullptr};
+    if (type == wkbLineString || type == wkbCircularString) return {nullptr, g->toSimpleCurve()};
+    return {};
 }
 
 }  // namespace
@@ -177,7 +179,8 @@ bool insertFeature(OGRLayer& layer, const FeatureList& list, const Feature& feat
                    std::string& err) {
     OGRFeature out(layer.GetLayerDefn());
     const std::vector<Field>& fields = fieldsOf(feature.kind);
-    for (std::size_t i = 0; i < fields.size(); ++i) setValue(out, fieldIndex(out, fields[i].name), list.value(feature, i));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        setValue(out, fieldIndex(*out.GetDefnRef(), fields[i].name), list.value(feature, i));
     if (f.oneLayer) out.SetField(out.GetFieldIndex("kind"), layerName(feature.kind));
     out.SetGeometryDirectly(geometryOf(list.pts(feature), feature.circular).release());
     if (layer.CreateFeature(&out) != OGRERR_NONE) {
@@ -253,23 +256,22 @@ std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const Feat
                             std::size_t firstNumber, const std::function<double(Pt meant, Pt got)>& feetBetween,
                             double toleranceFeet, std::vector<std::string>& issues) {
     layer.ResetReading();
+    const int drawing = fieldIndex(*layer.GetLayerDefn(), "drawing");
     std::size_t i = 0;
     for (auto& got : layer) {
         if (i < meant.size()) {
-            const auto pts = verticesOf(got->GetGeometryRef());
+            const Vertices pts = verticesOf(got->GetGeometryRef());
             const Feature& want = *meant[i];
             const std::span<const Pt> wantPts = list.pts(want);
             const std::size_t number = firstNumber + i + 1;
-            const int drawing = fieldIndex(*got, "drawing");
             if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string_view>(list.value(want, 0)))
                 issues.push_back(name + " feature " + std::to_string(number) + ": its drawing field does not read back");
-            if (!pts || pts->size() != wantPts.size()) {
-                issues.push_back(name + " feature " + std::to_string(number) + ": " +
-                                 std::to_string(pts ? pts->size() : 0) + " vertices read back, " +
-                                 std::to_string(wantPts.size()) + " written");
+            if (pts.size() != wantPts.size() || pts.size() == 0) {
+                issues.push_back(name + " feature " + std::to_string(number) + ": " + std::to_string(pts.size()) +
+                                 " vertices read back, " + std::to_string(wantPts.size()) + " written");
             } else {
-                for (std::size_t v = 0; v < pts->size(); ++v) {
-                    const double off = feetBetween(wantPts[v], (*pts)[v]);
+                for (std::size_t v = 0; v < pts.size(); ++v) {
+                    const double off = feetBetween(wantPts[v], pts[v]);
                     if (!(off <= toleranceFeet)) {
                         char buf[160];
                         std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
