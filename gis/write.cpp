@@ -1,6 +1,7 @@
 #include "gis/write.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "core/parallel.h"
+#include "gis/arrow_rows.h"
 #include "gis/database.h"
 #include "gis/geopackage.h"
 #include "gis/layers.h"
@@ -97,14 +99,25 @@ int fieldIndex(const OGRFeatureDefn& d, const std::string& name) {
     return i >= 0 ? i : d.GetFieldIndex(name.substr(0, 10).c_str());
 }
 
-// The vertices of a geometry read back, as GDAL holds them: a point's, or a line string's
-// or circular string's; none for any other geometry.
+// The vertices of a geometry read back: a point's, a line string's or a circular
+// string's, as GDAL holds them or in well-known binary; none for any other geometry.
 struct Vertices {
     const OGRPoint* point = nullptr;
     const OGRSimpleCurve* curve = nullptr;
-    std::size_t size() const { return point ? 1 : curve ? std::size_t(curve->getNumPoints()) : 0; }
+    const unsigned char* xy = nullptr;   // well-known binary: x and y as 64-bit floats in turn
+    bool bigEndian = false;
+    std::size_t count = 0;               // of the well-known binary's vertices
+
+    std::size_t size() const { return point ? 1 : curve ? std::size_t(curve->getNumPoints()) : count; }
     Pt operator[](std::size_t i) const {
-        return point ? Pt{point->getX(), point->getY()} : Pt{curve->getX(int(i)), curve->getY(int(i))};
+        if (point) return {point->getX(), point->getY()};
+        if (curve) return {curve->getX(int(i)), curve->getY(int(i))};
+        return {number(xy + 16 * i), number(xy + 16 * i + 8)};
+    }
+    double number(const unsigned char* at) const {
+        unsigned char b[8];
+        for (int k = 0; k < 8; ++k) b[k] = at[bigEndian == (std::endian::native == std::endian::little) ? 7 - k : k];
+        return std::bit_cast<double>(b);
     }
 };
 
@@ -114,6 +127,34 @@ Vertices verticesOf(const OGRGeometry* g) {
     if (type == wkbPoint) return {g->toPoint(), nullptr};
     if (type == wkbLineString || type == wkbCircularString) return {nullptr, g->toSimpleCurve()};
     return {};
+}
+
+// The vertices of a geometry in well-known binary, read as its standard lays it out: the
+// byte order (1 little-endian, 0 big), the type as a 32-bit number (a point 1, a line
+// string 2, a circular string 8), for a line the number of vertices, then x and y of each.
+// None for another type, a third dimension, or bytes that fall short.
+Vertices wkbVertices(std::span<const unsigned char> wkb) {
+    if (wkb.size() < 5 || wkb[0] > 1) return {};
+    Vertices v;
+    v.bigEndian = wkb[0] == 0;
+    const auto uint32At = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int k = 0; k < 4; ++k) n |= std::uint32_t(wkb[at + std::size_t(k)]) << (v.bigEndian ? 8 * (3 - k) : 8 * k);
+        return n;
+    };
+    const std::uint32_t type = uint32At(1);
+    std::size_t at = 5;
+    if (type == 1) {
+        v.count = 1;
+    } else if (type == 2 || type == 8) {
+        if (wkb.size() < 9) return {};
+        v.count = uint32At(5), at = 9;
+    } else {
+        return {};
+    }
+    if ((wkb.size() - at) / 16 < v.count || wkb.size() - at != 16 * v.count) return {};
+    v.xy = wkb.data() + at;
+    return v;
 }
 
 }  // namespace
@@ -248,6 +289,33 @@ std::unique_ptr<OGRSpatialReference> gisOrderSrs(const Crs* crs) {
 
 namespace {
 
+// Compares a feature read back (its drawing field, none when it has none, and its
+// vertices) with the one meant, numbered `number` in messages; what does not match is
+// added to `issues`.
+void compareFeature(const std::string& name, std::size_t number, std::optional<std::string_view> drawing,
+                    const Vertices& got, const FeatureList& list, const Feature& want,
+                    const std::function<double(Pt meant, Pt got)>& feetBetween, double toleranceFeet,
+                    std::vector<std::string>& issues) {
+    const std::span<const Pt> wantPts = list.pts(want);
+    if (drawing != std::get<std::string_view>(list.value(want, 0)))
+        issues.push_back(name + " feature " + std::to_string(number) + ": its drawing field does not read back");
+    if (got.size() != wantPts.size() || got.size() == 0) {
+        issues.push_back(name + " feature " + std::to_string(number) + ": " + std::to_string(got.size()) +
+                         " vertices read back, " + std::to_string(wantPts.size()) + " written");
+        return;
+    }
+    for (std::size_t v = 0; v < got.size(); ++v) {
+        const double off = feetBetween(wantPts[v], got[v]);
+        if (!(off <= toleranceFeet)) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written", number,
+                          v + 1, off);
+            issues.push_back(name + buf);
+            return;
+        }
+    }
+}
+
 // Compares the features of `layer` in its order with those meant, numbered from
 // `firstNumber` + 1 in messages; what does not match is added to `issues`. The number of
 // features read.
@@ -260,31 +328,32 @@ std::size_t compareFeatures(OGRLayer& layer, const std::string& name, const Feat
     std::size_t i = 0;
     for (auto& got : layer) {
         if (i < meant.size()) {
-            const Vertices pts = verticesOf(got->GetGeometryRef());
-            const Feature& want = *meant[i];
-            const std::span<const Pt> wantPts = list.pts(want);
-            const std::size_t number = firstNumber + i + 1;
-            if (drawing < 0 || got->GetFieldAsString(drawing) != std::get<std::string_view>(list.value(want, 0)))
-                issues.push_back(name + " feature " + std::to_string(number) + ": its drawing field does not read back");
-            if (pts.size() != wantPts.size() || pts.size() == 0) {
-                issues.push_back(name + " feature " + std::to_string(number) + ": " + std::to_string(pts.size()) +
-                                 " vertices read back, " + std::to_string(wantPts.size()) + " written");
-            } else {
-                for (std::size_t v = 0; v < pts.size(); ++v) {
-                    const double off = feetBetween(wantPts[v], pts[v]);
-                    if (!(off <= toleranceFeet)) {
-                        char buf[160];
-                        std::snprintf(buf, sizeof buf, " feature %zu vertex %zu lies %.4f ft from where it was written",
-                                      number, v + 1, off);
-                        issues.push_back(name + buf);
-                        break;
-                    }
-                }
-            }
+            const std::optional<std::string_view> text =
+                drawing >= 0 ? std::optional<std::string_view>(got->GetFieldAsString(drawing)) : std::nullopt;
+            compareFeature(name, firstNumber + i + 1, text, verticesOf(got->GetGeometryRef()), list, *meant[i],
+                           feetBetween, toleranceFeet, issues);
         }
         ++i;
         if (issues.size() > 20) break;
     }
+    return i;
+}
+
+// The same through the layer's Arrow stream, the geometry in well-known binary. None with
+// `err` set when GDAL cannot stream the layer.
+std::optional<std::size_t> compareStreamed(OGRLayer& layer, const std::string& name, const FeatureList& list,
+                                           std::span<const Feature* const> meant, std::size_t firstNumber,
+                                           const std::function<double(Pt meant, Pt got)>& feetBetween,
+                                           double toleranceFeet, std::vector<std::string>& issues, std::string& err) {
+    std::size_t i = 0;
+    const bool streamed = forEachArrowRow(layer, "drawing", [&](const ArrowRow& row) {
+        if (i < meant.size())
+            compareFeature(name, firstNumber + i + 1, row.text, wkbVertices(row.wkb), list, *meant[i], feetBetween,
+                           toleranceFeet, issues);
+        ++i;
+        return issues.size() <= 20;
+    }, err);
+    if (!streamed) return std::nullopt;
     return i;
 }
 
@@ -365,8 +434,11 @@ std::vector<std::string> verifyInPieces(const std::string& path, const GisFormat
             }
             const std::span<const Feature* const> slice =
                 std::span(meant.at(piece.layer)).subspan(piece.first, piece.count);
-            piece.read =
-                compareFeatures(*layer, piece.layer, features, slice, piece.first, feetBetween, toleranceFeet, piece.issues);
+            std::string err;
+            const auto read = compareStreamed(*layer, piece.layer, features, slice, piece.first, feetBetween,
+                                              toleranceFeet, piece.issues, err);
+            if (!read) piece.issues.push_back("layer " + piece.layer + " cannot be read back: " + err);
+            piece.read = read.value_or(0);
         }
     };
     const std::thread::id caller = std::this_thread::get_id();
