@@ -69,10 +69,6 @@ std::vector<std::uint32_t> packLevel(std::size_t count, std::size_t capacity, co
     return order;
 }
 
-void putBigEndian(unsigned char* at, std::uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xFF);
-}
-
 void putFloat(unsigned char* at, float f) { putBigEndian(at, std::bit_cast<std::uint32_t>(f), 4); }
 
 constexpr std::size_t kCellBytes = 24;   // a 64-bit id and four 32-bit floats

@@ -17,13 +17,14 @@
 #include "gis/sqlite_handles.h"
 
 namespace dl::gis {
-namespace {
-
-// ---- Numbers as the file stores them ----
 
 void putBigEndian(unsigned char* at, std::uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xFF);
 }
+
+namespace {
+
+// ---- Numbers as the file stores them ----
 
 std::uint64_t bigEndian(const unsigned char* at, int bytes) {
     std::uint64_t v = 0;

@@ -21,6 +21,9 @@ struct sqlite3;
 
 namespace dl::gis {
 
+// A number as SQLite's file stores it: big-endian, in `bytes` bytes at `at`.
+void putBigEndian(unsigned char* at, std::uint64_t v, int bytes);
+
 // The columns of one row, in the table's order, as SQLite's record format stores them:
 // a header of each column's serial type, then the columns' bodies. A table's INTEGER
 // PRIMARY KEY column is given as null(): its value is the rowid.
