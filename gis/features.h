@@ -98,7 +98,6 @@ private:
     };
     Stored store(const Value& v);
     Value load(const Stored& s) const;
-    void addOwn(const std::vector<Stored>& from, std::size_t first, std::size_t count, const std::string& text);
 
     std::vector<Feature> features_;
     std::vector<Pt> pts_;
@@ -122,7 +121,7 @@ Extents shownBox(const Model& m, Toggles t);
 // written) and the CRD points. Arcs are kept as circular arcs when `circularArcs`, else
 // densified within kChordError.
 FeatureList collectFeatures(const std::string& drawing, const Model& m, Toggles t,
-                                     const std::vector<SurveyPoint>& points, bool circularArcs);
+                            const std::vector<SurveyPoint>& points, bool circularArcs);
 
 // An arc's vertices: within kChordError of the circle, both ends exact.
 std::vector<Pt> densifyArc(const Arc& a);
