@@ -48,7 +48,8 @@ constexpr const char* kGeometryColumn = "geom";
 
 // The triggers of the spatial index extension that keep rtree_<t>_<c> in step with edits
 // made later by other programs; the ST_ functions are those every GeoPackage reader that
-// writes provides. Written after the rows, which are indexed here already.
+// writes provides. The rows and the index are written past SQLite, so these fire only on
+// later edits.
 std::string rtreeTriggers(const std::string& t, const std::string& c) {
     const std::string r = "rtree_" + t + "_" + c;
     const std::string T = quotedName(t), C = quotedName(c), R = quotedName(r);
