@@ -83,6 +83,18 @@ class ParcelsCli(unittest.TestCase):
                 self.assertIn("no closed outline", r.stderr)
                 self.assertFalse(os.path.exists(out))
                 self.assertEqual(glob.glob(os.path.join(self.out, ".none.csv*")), [])
+        # An empty drawing and one of junk bytes hold nothing: said so, whatever is asked.
+        for stem, data in (("EMPTY", b""), ("JUNK", bytes(range(256)) * 40)):
+            files = [os.path.join(self.inp, stem + ext) for ext in (".PL1", ".PL2")]
+            for path in files:
+                with open(path, "wb") as fh:
+                    fh.write(data)
+            for mode, name in ((["--parcels"], "none.csv"), (["--legal", "LOT 1"], "none.txt"), (["--landxml"], "none.xml")):
+                with self.subTest(stem=stem, mode=mode[0]):
+                    r = run(ARGS.convert, *mode, "-o", self.o(name), *files)
+                    self.assertEqual(r.returncode, 3, r.stderr)
+                    self.assertIn(stem + ": not written \u2014 the drawing holds nothing to draw", r.stderr)
+                    self.assertFalse(os.path.exists(self.o(name)))
         for args, message in ((["--layers", "ROADS"], 'no layer "ROADS"'), (["--tolerance", "-1"], "--tolerance takes feet")):
             with self.subTest(args):
                 r = run(ARGS.convert, "--parcels", *args, "-o", out, *self.f("PLAT"))

@@ -34,6 +34,10 @@ std::string layerNames(const Model& m, const std::vector<int>& layers) {
 // The parcels of one drawing, its notes printed; false when it holds none.
 bool parcelsOfDrawing(const std::string& stem, const Model& m, Toggles toggles, const ParcelArgs& args, double tolerance,
                       std::vector<Parcel>& out, bool& usage) {
+    if (m.ents.empty()) {   // an empty or junk file: no layer to name, nothing to close
+        complain(stem + ": not written \u2014 the drawing holds nothing to draw");
+        return false;
+    }
     ParcelOptions o;
     o.tolerance = tolerance;
     std::string err;
