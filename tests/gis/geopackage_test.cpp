@@ -183,6 +183,39 @@ TEST(GeoPackage, GdalReadsEveryLayerFieldAndFeatureOfItWithoutComplaint) {
                                " extension_name LIKE '%CIRCULARSTRING'"),
               "gpkg_geom_CIRCULARSTRING");
 
+    // A geometry cut short in the file (its last vertex gone, its count kept) or of a type
+    // that is none of ours is caught where the file holds it. The triggers, which call
+    // functions only GeoPackage programs provide, are dropped from the copy first.
+    struct Damage {
+        const char* sql;
+        const char* issue;
+    };
+    const Damage damages[] = {
+        {"UPDATE lines SET geom = substr(geom, 1, length(geom) - 16) WHERE fid = 2", "lines feature 2: 0 vertices"},
+        {"UPDATE texts SET geom = substr(geom, 1, 9) || x'07000000' || substr(geom, 14) WHERE fid = 1",
+         "texts feature 1: 0 vertices"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.sql);
+        const fs::path damaged = dir / "damaged.gpkg";
+        fs::copy_file(path, damaged, fs::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+        std::string drops;
+        sqlite3_exec(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'",
+                     [](void* out, int, char** values, char**) {
+                         *static_cast<std::string*>(out) += std::string("DROP TRIGGER \"") + values[0] + "\";";
+                         return 0;
+                     },
+                     &drops, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, (drops + d.sql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const auto issues = verifyFeatures(damaged.string(), *format, written,
+                                           [&](Pt a, Pt b) { return feetBetween(&*crs, a, b); }, 0.001);
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_EQ(issues[0].rfind(d.issue, 0), 0u) << issues[0];
+    }
+
     // Where the file cannot be made, nothing is left and the reason is given.
     const fs::path nowhere = dir / "missing" / "site.gpkg";
     EXPECT_FALSE(writeFeatures(nowhere.string(), *format, &*crs, written, err));
