@@ -107,6 +107,13 @@ void widen(Extents& b, double x, double y) {
 
 }  // namespace
 
+void widen(Extents& b, Pt p) { widen(b, p.x, p.y); }
+
+void widen(Extents& b, const Extents& by) {
+    b.minx = std::min(b.minx, by.minx), b.maxx = std::max(b.maxx, by.maxx);
+    b.miny = std::min(b.miny, by.miny), b.maxy = std::max(b.maxy, by.maxy);
+}
+
 void widenBy(Extents& b, const Entity& e) {
     std::visit(
         [&](const auto& g) {

@@ -169,6 +169,10 @@ struct Extents {
 Extents extents(const std::vector<Entity>& list);
 // Widens a box by one entity's points, as `extents` counts them.
 void widenBy(Extents& b, const Entity& e);
+// Widens a box to hold a point (a coordinate that is not a number is passed over), or
+// another box.
+void widen(Extents& b, Pt p);
+void widen(Extents& b, const Extents& by);
 // The same box over some entities of a list (the shown layers' groups, say).
 Extents extents(const std::vector<const Entity*>& list);
 // The box of the model's own entities (sheet content at its sheet coordinates).

@@ -30,6 +30,9 @@ std::string lossText(const DrawingLoss& loss);
 // value the DXF leaves out): lossText of its model, or "" for a whole or empty drawing.
 std::string recordsLost(const Model& m);
 
+// What every output that refuses a drawing which gave nothing to draw says of it.
+inline constexpr const char* kNothingToDraw = "the drawing holds nothing to draw";
+
 // A DXF that verified is still not a good copy of a drawing that gave nothing to draw
 // (`Empty`) or lost records on the way (`Damaged`).
 enum class DrawingVerdict { Ok, Empty, Damaged };

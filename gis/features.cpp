@@ -145,22 +145,24 @@ std::uint32_t FeatureList::addCommon(std::initializer_list<Value> values) {
     return std::uint32_t(common_.size() - 1);
 }
 
-void FeatureList::add(LayerKind k, std::uint32_t common, std::span<const Pt> pts, bool circular,
-                      std::initializer_list<Value> own) {
+void FeatureList::place(LayerKind k, std::uint32_t common, std::span<const Pt> pts, bool circular,
+                        std::span<const Value> own) {
     features_.push_back({k, circular, common, std::uint32_t(pts.size()), pts_.size(), own_.size()});
     pts_.insert(pts_.end(), pts.begin(), pts.end());
-    for (const Value& v : own) own_.push_back(store(v));
     // Every own field has a value, null for one not given.
     const std::size_t fields = fieldsOf(k).size() - kCommonFields;
-    for (std::size_t i = own.size(); i < fields; ++i) own_.push_back(Stored{});
+    for (std::size_t i = 0; i < fields; ++i) own_.push_back(i < own.size() ? store(own[i]) : Stored{});
+}
+
+void FeatureList::add(LayerKind k, std::uint32_t common, std::span<const Pt> pts, bool circular,
+                      std::initializer_list<Value> own) {
+    place(k, common, pts, circular, std::span(own.begin(), own.size()));
 }
 
 void FeatureList::add(LayerKind k, std::span<const Pt> pts, bool circular, const std::vector<Value>& all) {
     const auto at = [&](std::size_t i) { return i < all.size() ? all[i] : Value{}; };
-    const std::uint32_t common = addCommon({at(0), at(1), at(2), at(3)});
-    add(k, common, pts, circular, {});
-    const std::size_t fields = fieldsOf(k).size();
-    for (std::size_t i = kCommonFields; i < fields; ++i) own_[features_.back().firstValue + i - kCommonFields] = store(at(i));
+    place(k, addCommon({at(0), at(1), at(2), at(3)}), pts, circular,
+          std::span(all).subspan(std::min(all.size(), kCommonFields)));
 }
 
 void FeatureList::add(const FeatureList& from, const Feature& f) {
@@ -223,9 +225,7 @@ Extents shownBox(const Model& m, Toggles t) {
     forEachWritten(m, t, [&](const Entity& e) {
         Extents one;   // an entity without a whole place (a coordinate not a number) is passed over
         widenBy(one, e);
-        if (one.empty()) return;
-        box.minx = std::min(box.minx, one.minx), box.miny = std::min(box.miny, one.miny);
-        box.maxx = std::max(box.maxx, one.maxx), box.maxy = std::max(box.maxy, one.maxy);
+        if (!one.empty()) widen(box, one);
     });
     return box;
 }

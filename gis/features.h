@@ -96,6 +96,7 @@ private:
             std::size_t offset = 0;
         };
     };
+    void place(LayerKind k, std::uint32_t common, std::span<const Pt> pts, bool circular, std::span<const Value> own);
     Stored store(const Value& v);
     Value load(const Stored& s) const;
 

@@ -100,16 +100,6 @@ const char* geometryTypeName(LayerKind k, bool circularArcs) {
     }
 }
 
-void widen(Extents& b, Pt p) {
-    b.minx = std::min(b.minx, p.x), b.maxx = std::max(b.maxx, p.x);
-    b.miny = std::min(b.miny, p.y), b.maxy = std::max(b.maxy, p.y);
-}
-
-void widen(Extents& b, const Extents& by) {
-    b.minx = std::min(b.minx, by.minx), b.maxx = std::max(b.maxx, by.maxx);
-    b.miny = std::min(b.miny, by.miny), b.maxy = std::max(b.maxy, by.maxy);
-}
-
 // The box of the arc from a through m to b: its three points and the extreme points of
 // the circle (east, north, west, south) that the arc passes.
 Extents arcEnvelope(Pt a, Pt m, Pt b) {

@@ -54,9 +54,7 @@ Extents placedBox(const Extents& b, const Similarity* tf) {
     if (!tf || b.empty()) return b;
     Extents out;
     for (const Pt p : {Pt{b.minx, b.miny}, Pt{b.maxx, b.miny}, Pt{b.minx, b.maxy}, Pt{b.maxx, b.maxy}}) {
-        const Pt q = tf->apply(p);
-        out.minx = std::min(out.minx, q.x), out.miny = std::min(out.miny, q.y);
-        out.maxx = std::max(out.maxx, q.x), out.maxy = std::max(out.maxy, q.y);
+        widen(out, tf->apply(p));
     }
     return out;
 }

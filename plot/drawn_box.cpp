@@ -26,14 +26,15 @@ struct Place {
     }
 };
 
-void widen(Extents& box, Pt p) {
+// A point that is not finite (a transform gone to infinity) widens nothing.
+void widenFinite(Extents& box, Pt p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     box.minx = std::min(box.minx, p.x), box.maxx = std::max(box.maxx, p.x);
     box.miny = std::min(box.miny, p.y), box.maxy = std::max(box.maxy, p.y);
 }
 
 void widenByRect(Extents& box, const Place& f, double x0, double y0, double x1, double y1) {
-    for (const Pt q : {Pt{x0, y0}, Pt{x1, y0}, Pt{x0, y1}, Pt{x1, y1}}) widen(box, f.at(q.x, q.y));
+    for (const Pt q : {Pt{x0, y0}, Pt{x1, y0}, Pt{x0, y1}, Pt{x1, y1}}) widenFinite(box, f.at(q.x, q.y));
 }
 
 // A line of lettering `width` long and `h` tall from the frame's origin along its x.
@@ -49,10 +50,10 @@ void widenBySymbol(Extents& box, const Place& f, const SymbolEntry& e, int depth
             [&](const auto& g) {
                 using T = std::decay_t<decltype(g)>;
                 if constexpr (std::is_same_v<T, SymLine>) {
-                    widen(box, f.at(g.x1, g.y1));
-                    widen(box, f.at(g.x2, g.y2));
+                    widenFinite(box, f.at(g.x1, g.y1));
+                    widenFinite(box, f.at(g.x2, g.y2));
                 } else if constexpr (std::is_same_v<T, SymPolyline>) {
-                    for (const SymPoint& q : g.pts) widen(box, f.at(q.x, q.y));
+                    for (const SymPoint& q : g.pts) widenFinite(box, f.at(q.x, q.y));
                 } else if constexpr (std::is_same_v<T, SymCircle> || std::is_same_v<T, SymArc>) {
                     widenByRect(box, f, g.x - g.r, g.y - g.r, g.x + g.r, g.y + g.r);
                 } else if constexpr (std::is_same_v<T, SymText>) {
@@ -74,18 +75,18 @@ void widenByDrawn(Extents& box, const Entity& e) {
         [&](const auto& g) {
             using T = std::decay_t<decltype(g)>;
             if constexpr (std::is_same_v<T, Text>) {
-                widen(box, {g.x, g.y});
+                widenFinite(box, {g.x, g.y});
                 const std::string shown = withDegreeSigns(g.s);
                 const double h = std::fabs(g.h);
                 widenByLettering(box, Place{}.inner(g.x, g.y, 1, textTurnDeg(g.rot)),
                                  strokeTextWidth(shown, h, g.f.value_or('s')), h, g.ob.value_or(0));
             } else if constexpr (std::is_same_v<T, Insert>) {
-                widen(box, {g.x, g.y});
+                widenFinite(box, {g.x, g.y});
                 if (const SymbolEntry* entry = findSymbol(g.name))
                     widenBySymbol(box, Place{}.inner(g.x, g.y, g.scaleX(), g.rotation()), *entry, 0);
             } else {
                 const Extents own = extents(std::vector<const Entity*>{&e});
-                if (!own.empty()) widen(box, {own.minx, own.miny}), widen(box, {own.maxx, own.maxy});
+                if (!own.empty()) widenFinite(box, {own.minx, own.miny}), widenFinite(box, {own.maxx, own.maxy});
             }
         },
         e.g);

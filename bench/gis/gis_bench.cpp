@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/common/summary.h"
+#include "core/files.h"
 #include "core/model.h"
 #include "export/dxf.h"
 #include "export/verify.h"
@@ -134,11 +135,6 @@ double peakMb() {
     return 0;
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const char* kInputs[] = {"SITEPLAN.PL1", "SITEPLAN.PL2", "SITEPLAN.CRD"};
 
 void writeInputs(const dl::sample::SitePlanFiles& f, const fs::path& dir) {
@@ -151,7 +147,14 @@ void writeInputs(const dl::sample::SitePlanFiles& f, const fs::path& dir) {
 // The child's part: reads the files in `dir`, makes one output and writes its figures to
 // the pipe `fd`.
 int runChild(const std::string& kind, const fs::path& dir, int fd) {
-    const dl::sample::SitePlanFiles f{readFile(dir / kInputs[0]), readFile(dir / kInputs[1]), readFile(dir / kInputs[2])};
+    dl::sample::SitePlanFiles f;
+    std::vector<std::uint8_t>* files[] = {&f.pl1, &f.pl2, &f.crd};
+    for (int i = 0; i < 3; ++i) {
+        std::string err;
+        auto bytes = dl::readWholeFile((dir / kInputs[i]).string(), err);
+        if (!bytes) return std::cerr << "bench_gis: " << err << "\n", 2;
+        *files[i] = std::move(*bytes);
+    }
     Figures r = kind == "dxf" ? makeDxf(f, dir / "SITEPLAN.dxf") : makeGeoPackage(f, dir / "SITEPLAN.gpkg");
     r.peakMb = peakMb();
     return write(fd, &r, sizeof r) == sizeof r ? 0 : 2;

@@ -13,6 +13,7 @@
 #include "gis/gis_output.h"
 #include "gis/prj.h"
 #include "archive/manifest.h"
+#include "export/loss.h"
 #include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 
@@ -115,7 +116,7 @@ void writeTreeDrawing(const TreeInput& in, const std::string& output, const gis:
     outcome.loss = lossOf(m, assembleModel(m, in.toggles));
     outcome.loss.leftOut = 0;   // what the DXF leaves out; the GIS layers have their own reader
     row.entities = outcome.loss.entities, row.skipped = outcome.loss.skipped, row.cut = outcome.loss.cut;
-    if (m.ents.empty()) return fail("not written \u2014 the drawing holds nothing to draw");
+    if (m.ents.empty()) return fail(std::string("not written \u2014 ") + kNothingToDraw);
     std::string err;
     gis::GisDrawing g{in.drawing.stem, &m, std::nullopt, readSurveyPoints(in.crd)};
     if (!treeDrawingCrs(in.drawing, given, g.crs, err)) return fail(err);
@@ -209,7 +210,7 @@ ExitStatus runGis(const std::string& out, const std::vector<std::string>& files,
             continue;
         }
         if (models.back().ents.empty()) {   // an empty or junk file: a layer of nothing is no output
-            complainMasked(d.stem + ": not written \u2014 the drawing holds nothing to draw");
+            complainMasked(d.stem + ": not written \u2014 " + kNothingToDraw);
             failed = true;
             continue;
         }

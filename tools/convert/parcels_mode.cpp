@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "survey/legal.h"
 #include "core/files.h"
+#include "export/loss.h"
 #include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 
@@ -35,7 +36,7 @@ std::string layerNames(const Model& m, const std::vector<int>& layers) {
 bool parcelsOfDrawing(const std::string& stem, const Model& m, Toggles toggles, const ParcelArgs& args, double tolerance,
                       std::vector<Parcel>& out, bool& usage) {
     if (m.ents.empty()) {   // an empty or junk file: no layer to name, nothing to close
-        complain(stem + ": not written \u2014 the drawing holds nothing to draw");
+        complain(stem + ": not written \u2014 " + kNothingToDraw);
         return false;
     }
     ParcelOptions o;

@@ -12,6 +12,7 @@
 #include "gis/prj.h"
 #include "plot/render.h"
 #include "core/files.h"
+#include "export/loss.h"
 #include "tools/convert/complain.h"
 #include "tools/convert/inputs.h"
 #include "tools/convert/plot_georef.h"
@@ -193,7 +194,7 @@ Plotted layOut(const Inputs& in, const PlotPlan& plan, Toggles toggles) {
         const PlotRequest request = requestFor(plan, s);
         const std::optional<PlotContent> content = wholeDrawing(s, 0);
         if (!content && request.scale.kind != PlotScale::Sheet) {
-            std::cerr << d.stem << ": not plotted — the drawing holds nothing to draw\n";
+            std::cerr << d.stem << ": not plotted — " << kNothingToDraw << "\n";
             p.failed = true;
             continue;
         }
